@@ -552,6 +552,7 @@ void Engine::destroyObjectTree(GameObject* root) {
       release(c);
     }
     objects_[o->listIndex_] = nullptr;
+    ++objectNulls_;
     release(o);
   }
   for (GameObject* o : tree) {
@@ -574,7 +575,8 @@ void Engine::compactLists() {
     l.items.resize(w);
     l.nulls = 0;
   }
-  if (std::find(objects_.begin(), objects_.end(), nullptr) != objects_.end()) {
+  if (objectNulls_ > 0) {
+    objectNulls_ = 0;
     size_t w = 0;
     for (size_t r = 0; r < objects_.size(); ++r) {
       if (!objects_[r]) continue;

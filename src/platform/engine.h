@@ -231,6 +231,7 @@ class Engine {
   std::vector<TypeList> typeLists_;             // by TypeInfo::order
   std::vector<int> hookTypes_[size_t(FrameHook::Count)];  // type orders with that hook
   std::vector<GameObject*> objects_;            // every live object, creation order (nulls compacted)
+  size_t objectNulls_ = 0;
   std::vector<ObjectId> pendingStart_;
   std::vector<ObjectId> destroyQueue_;
   std::vector<SceneInfo> scenes_;

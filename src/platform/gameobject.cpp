@@ -10,6 +10,59 @@ namespace cm {
 // ---------------------------------------------------------------------------
 // Component
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolComponents = false;  // let the sanitizer see every allocation
+#else
+constexpr bool kPoolComponents = true;
+#endif
+
+// Size classes of 16 bytes; each class hands out slots from chunks of 64.
+class ComponentPool {
+ public:
+  static constexpr std::size_t kGranule = 16;
+  static constexpr std::size_t kClasses = 64;  // up to 1 KiB; larger types use the heap
+  static constexpr std::size_t kPerChunk = 64;
+
+  void* Allocate(std::size_t size) {
+    std::size_t cls = (size + kGranule - 1) / kGranule;
+    if (!kPoolComponents || cls >= kClasses) return ::operator new(size);
+    auto& free = free_[cls];
+    if (free.empty()) {
+      std::size_t slot = cls * kGranule;
+      auto* chunk = static_cast<char*>(::operator new(slot * kPerChunk));
+      chunks_.push_back(chunk);
+      for (std::size_t i = kPerChunk; i-- > 0;) free.push_back(chunk + i * slot);
+    }
+    void* p = free.back();
+    free.pop_back();
+    return p;
+  }
+  void Free(void* p, std::size_t size) {
+    std::size_t cls = (size + kGranule - 1) / kGranule;
+    if (!kPoolComponents || cls >= kClasses) return ::operator delete(p);
+    free_[cls].push_back(p);
+  }
+  ~ComponentPool() {
+    for (char* c : chunks_) ::operator delete(c);
+  }
+
+ private:
+  std::vector<void*> free_[kClasses];
+  std::vector<char*> chunks_;
+};
+
+ComponentPool& Pool() {
+  static ComponentPool pool;
+  return pool;
+}
+
+}  // namespace
+
+void* Component::operator new(std::size_t size) { return Pool().Allocate(size); }
+void Component::operator delete(void* p, std::size_t size) { Pool().Free(p, size); }
+
 Component::~Component() = default;
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }

@@ -35,6 +35,11 @@ class Component : public Object {
  public:
   ~Component() override;
 
+  // Components come from per-size pools so that the components of one type,
+  // which are walked together every frame, sit close in memory.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+
   GameObject* gameObject() const { return gameObject_; }
   Transform* transform() const;
   const std::string& name() const override;
