@@ -1,6 +1,11 @@
-add_library(cm_warnings INTERFACE)
-target_compile_options(cm_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
-                       -Wnon-virtual-dtor -Wno-unused-parameter)
+# Warnings for our code. Tests leave out -Wshadow: the test framework's
+# parameter-name macros shadow by design.
+add_library(cm_warnings_base INTERFACE)
+target_compile_options(cm_warnings_base INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+                       -Wno-unused-parameter)
 if(CM_WERROR)
-  target_compile_options(cm_warnings INTERFACE -Werror)
+  target_compile_options(cm_warnings_base INTERFACE -Werror)
 endif()
+add_library(cm_warnings INTERFACE)
+target_link_libraries(cm_warnings INTERFACE cm_warnings_base)
+target_compile_options(cm_warnings INTERFACE -Wshadow=local)

@@ -1,13 +1,23 @@
 #pragma once
-// HintController: the hint box and the cash box.
-// Declared here so that the scene model can refer to it; its fields and
-// behaviour are not built yet (they come with the mission flow).
+// HintController: shows a message in the shared hint box (HintModel.HintBox
+// with its text HintModel.hintText) for a number of seconds of game time.
+// The box is one shared object: while it is shown a new message is dropped,
+// and the first scheduled hiding hides it whoever showed it.
+#include <string>
+
 #include "core/GameElements.h"
 
 namespace cm {
 
 class HintController : public GameElements {
   CM_COMPONENT(HintController, GameElements)
+ public:
+  // Shows `textt` for `showTime` seconds unless the box is already shown.
+  void ShowHintBox(const std::string& textt, float showTime);
+  // Hides the hint box; scheduled by name.
+  void HideHintBox();
+
+  static void Reflect(Reflector<HintController>& r) { r.CM_METHOD(HideHintBox); }
 };
 
 }  // namespace cm

@@ -62,6 +62,8 @@ struct Codec<F> : NoRemap<F> {
   static bool Read(const Json& j, F& v, ValueReader& r) {
     double d;
     if (!detail::ReadNumber(j, d)) return r.Problem("a number", j), false;
+    if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<F>::max()))
+      return r.Problem("a number in range", j), false;
     v = static_cast<F>(d);
     return true;
   }

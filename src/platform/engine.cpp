@@ -41,7 +41,11 @@ void ReportCallbackException(Component* c, const char* callback, const std::exce
 // ---------------------------------------------------------------------------
 // Construction
 
-Engine::Engine(EngineConfig config) : config_(config), random_(config.seed) {
+namespace {
+uint32_t gNextEpoch = 1;
+}  // namespace
+
+Engine::Engine(EngineConfig config) : config_(config), random_(config.seed), epoch_(gNextEpoch++) {
   previous_ = gCurrent;
   gCurrent = this;
   time_.fixedDeltaTime = config.fixedDeltaTime;
@@ -77,7 +81,7 @@ ObjectId Engine::allocate(Object* object) {
   }
   Slot& s = slots_[index];
   s.object = object;
-  object->id_ = ObjectId{index, s.generation};
+  object->id_ = ObjectId{index, s.generation, epoch_};
   return object->id_;
 }
 
@@ -92,13 +96,13 @@ void Engine::release(Object* object) {
 }
 
 Object* Engine::Resolve(ObjectId id) const {
-  if (id.index >= slots_.size()) return nullptr;
+  if (id.epoch != epoch_ || id.index >= slots_.size()) return nullptr;
   const Slot& s = slots_[id.index];
   return s.generation == id.generation ? s.object : nullptr;
 }
 
 const std::string* Engine::DeadName(ObjectId id) const {
-  if (id.index >= slots_.size()) return nullptr;
+  if (id.epoch != epoch_ || id.index >= slots_.size()) return nullptr;
   return &slots_[id.index].deadName;
 }
 
@@ -796,9 +800,13 @@ std::vector<const SceneInfo*> Engine::loadedScenes() const {
 
 void Engine::UnloadScene(int handle) {
   if (handle < 0 || size_t(handle) >= scenes_.size()) return;
-  auto roots = scenes_[size_t(handle)].roots;
-  for (GameObject* r : roots)
-    if (Resolve(r->id())) destroyObjectTree(r);
+  // OnDestroy handlers may create objects in the scene being unloaded: keep
+  // going until it is empty.
+  for (int pass = 0; pass < 8 && !scenes_[size_t(handle)].roots.empty(); ++pass) {
+    auto roots = scenes_[size_t(handle)].roots;
+    for (GameObject* r : roots)
+      if (Resolve(r->id())) destroyObjectTree(r);
+  }
   scenes_[size_t(handle)].roots.clear();
   if (handle != dontDestroyScene_) {
     scenes_[size_t(handle)].handle = -1;

@@ -222,6 +222,7 @@ class Engine {
   TimeState time_;
   EventBus events_;
   Random random_;
+  uint32_t epoch_;
   std::unique_ptr<Scheduler> scheduler_;
   SavedStore* store_ = nullptr;
   std::vector<std::unique_ptr<EngineModule>> modules_;

@@ -162,8 +162,6 @@ void Transform::Reflect(Reflector<Transform>& r) {
       .property("childCount", [](const Transform& t) { return t.childCount(); });
 }
 
-void Transform::markMoved() {}
-
 void Transform::setLocalPosition(const Vector3& p) {
   localPosition_ = p;
   markMoved();

@@ -134,6 +134,7 @@ class Component : public Object {
   using Self = Type;                                                             \
   using Super = Base;                                                            \
   static constexpr bool kAbstract = true;                                        \
+  using AbstractSelf = Type; /* derived classes inherit it: see below */         \
   static const char* StaticTypeName() { return #Type; }                          \
   static const ::cm::TypeInfo& StaticType() { return ::cm::TypeOf<Type>(); }     \
                                                                                  \
@@ -199,10 +200,16 @@ class Transform final : public Component {
 
   static void Reflect(Reflector<Transform>& r);
 
+  // Counts every pose change of every transform since start-up: a reader
+  // that saw the same count has nothing to re-read (physics queries use it
+  // to skip their transform sync when nothing moved).
+  static uint64_t moveCount() { return moveCount_; }
+
  private:
   friend class Engine;
   friend class GameObject;
-  void markMoved();
+  void markMoved() { ++moveCount_; }
+  static inline uint64_t moveCount_ = 0;
 
   Vector3 localPosition_;
   Quaternion localRotation_;
@@ -342,8 +349,11 @@ void RunHookLoop(std::vector<Component*>& list, size_t count, F fn) {
   }
 }
 
+// Only the class that declares itself abstract is: a concrete class derived
+// from an abstract base inherits the marker but names a different type.
 template <typename T>
-concept IsAbstractComponent = requires { T::kAbstract; };
+concept IsAbstractComponent =
+    requires { typename T::AbstractSelf; } && std::is_same_v<typename T::AbstractSelf, T>;
 
 template <typename T>
 const TypeInfo& TypeOf() {

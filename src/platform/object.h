@@ -25,10 +25,12 @@ struct TypeInfo;
 struct ObjectId {
   uint32_t index = 0;
   uint32_t generation = 0;  // 0 means "no object"
+  uint32_t epoch = 0;       // which engine issued it: a handle kept in a shared
+                            // field never resolves in a later engine
 
   constexpr bool isNull() const { return generation == 0; }
   friend constexpr bool operator==(ObjectId a, ObjectId b) {
-    return a.index == b.index && a.generation == b.generation;
+    return a.index == b.index && a.generation == b.generation && a.epoch == b.epoch;
   }
   // Stable, printable number for traces and logs (unique for the run).
   uint64_t value() const { return (uint64_t(generation) << 32) | index; }

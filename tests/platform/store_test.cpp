@@ -524,8 +524,8 @@ TEST_P(StoreDamageTest, FileIsMovedAsideAndAFreshStoreTakesItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoreDamageTest, ::testing::ValuesIn(kDamageCases),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
-                           std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<DamageCase>& param) {
+                           std::string name = param.param.name;
                            for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });

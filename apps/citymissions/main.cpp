@@ -1,0 +1,215 @@
+// citymissions: the headless host of the game.
+//
+//   citymissions run [--content DIR] [--scene NAME] [--script FILE] [--trace FILE] ...
+//   citymissions validate [--content DIR]
+//   citymissions fields [--markdown]
+//
+// docs/scripting.md describes the script language, the exit codes and the
+// trace format.
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "core/GameRegistration.h"
+#include "expectations.h"
+#include "fields.h"
+#include "fixture_components.h"
+#include "platform/content.h"
+#include "platform/host.h"
+#include "platform/log.h"
+#include "script_parser.h"
+#include "script_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cm::script::kExitError;
+using cm::script::kExitFailed;
+using cm::script::kExitPassed;
+
+// The game's content: walk up from the program's folder to a folder with
+// content/scenes.json (a build tree inside the source tree), then try the
+// install prefix's share/citymissions/content.
+std::optional<fs::path> FindDefaultContent() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return std::nullopt;
+  for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (fs::exists(dir / "content" / "scenes.json", ec)) return dir / "content";
+    if (dir == dir.root_path()) break;
+  }
+  fs::path installed = exe.parent_path().parent_path() / "share" / "citymissions" / "content";
+  if (fs::exists(installed / "scenes.json", ec)) return installed;
+  return std::nullopt;
+}
+
+bool ResolveContent(const std::string& given, fs::path& out) {
+  if (!given.empty()) {
+    out = given;
+    return true;
+  }
+  if (auto found = FindDefaultContent()) {
+    out = *found;
+    return true;
+  }
+  std::cerr << "citymissions: error: no content directory found next to the program or under its "
+               "install prefix; pass --content DIR\n";
+  return false;
+}
+
+void RegisterProgramTypes() {
+  cm::RegisterGame();  // engine kinds and every game type, in their fixed order
+  cm::Host::RegisterTypes([] { cm::script::RegisterFixtureComponents(); });
+}
+
+struct RunArgs {
+  std::string content;
+  std::string scene;
+  std::string script;
+  std::string store;
+  bool freshStore = false;
+  uint32_t seed = 0;
+  int fps = 60;
+  std::string trace;
+  double maxSeconds = 600;
+  bool quiet = false;
+};
+
+int Run(const RunArgs& a) {
+  // The script is read before anything starts: a malformed one runs nothing.
+  std::optional<cm::script::Script> script;
+  if (!a.script.empty()) {
+    std::ifstream in(a.script, std::ios::binary);
+    if (!in) {
+      std::cerr << "citymissions: error: cannot read the script '" << a.script << "'\n";
+      return kExitError;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<cm::script::ParseError> errors;
+    script = cm::script::Parse(text.str(), a.script, errors, cm::script::CheckExpectationArgs);
+    if (!errors.empty()) {
+      for (const auto& e : errors) std::cerr << e.ToString(a.script) << "\n";
+      return kExitError;
+    }
+  }
+  if (!(a.maxSeconds > 0)) {
+    std::cerr << "citymissions: error: --max-seconds must be positive\n";
+    return kExitError;
+  }
+  cm::HostOptions options;
+  if (!ResolveContent(a.content, options.contentDir)) return kExitError;
+  if (!a.store.empty()) options.storePath = a.store;
+  options.freshStore = a.freshStore;
+  options.seed = a.seed;
+  options.fps = a.fps;
+  if (a.quiet) cm::log::SetConsoleEnabled(false);
+
+  cm::Host host(options);
+  if (!host.ok()) {
+    for (const std::string& e : host.errors()) std::cerr << "citymissions: error: " << e << "\n";
+    return kExitError;
+  }
+  cm::script::RunSettings settings;
+  settings.scene = a.scene;
+  settings.maxSeconds = a.maxSeconds;
+  if (!a.trace.empty()) settings.tracePath = a.trace;
+  cm::script::ScriptRunner runner(host, settings);
+  return runner.Run(script ? &*script : nullptr, std::cout, std::cerr);
+}
+
+int Validate(const std::string& contentArg) {
+  fs::path dir;
+  if (!ResolveContent(contentArg, dir)) return kExitError;
+  cm::Host::RegisterAllTypes();
+  // Building the scenes logs each problem as well; the list below is the report.
+  cm::log::SetConsoleEnabled(false);
+  std::vector<cm::Diagnostic> problems;
+  std::unique_ptr<cm::Content> content = cm::Content::Load(dir, problems);
+  if (content) {
+    std::vector<cm::Diagnostic> more = content->ValidateAll();
+    problems.insert(problems.end(), more.begin(), more.end());
+  }
+  cm::log::SetConsoleEnabled(true);
+  for (const cm::Diagnostic& d : problems) std::cout << d.ToString() << "\n";
+  if (!problems.empty()) {
+    std::cout << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " in '"
+              << dir.string() << "'\n";
+    return kExitFailed;
+  }
+  std::cout << "content OK: " << content->sceneFiles().size() << " scenes, "
+            << content->prefabNames().size() << " prefabs\n";
+  return kExitPassed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterProgramTypes();
+
+  CLI::App app{
+      "City Missions: the game's headless host. Plays scenes from scripts, checks content, "
+      "lists component fields.\nSee docs/scripting.md."};
+  app.require_subcommand(1);
+
+  RunArgs runArgs;
+  CLI::App* run =
+      app.add_subcommand("run",
+                         "Play a scene headless at a fixed frame rate, optionally driven "
+                         "by a script (exit 0 passed, 1 failed, 2 error)");
+  run->add_option(
+      "--content", runArgs.content,
+      "Content directory (default: the project's content/, found from the program's folder "
+      "upwards, then <prefix>/share/citymissions/content)");
+  run->add_option("--scene", runArgs.scene, "Scene to start (default: the first of scenes.json)");
+  run->add_option("--script", runArgs.script, "Script to play (docs/scripting.md)");
+  CLI::Option* storeOpt =
+      run->add_option("--store", runArgs.store, "Saved store file (default: the player's store)");
+  CLI::Option* freshOpt = run->add_flag("--fresh-store", runArgs.freshStore,
+                                        "Start from a new empty store in a temporary file");
+  storeOpt->excludes(freshOpt);
+  run->add_option("--seed", runArgs.seed, "Seed of the run's random numbers")
+      ->capture_default_str();
+  run->add_option("--fps", runArgs.fps, "Frames per second of game time")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 10000));
+  run->add_option("--trace", runArgs.trace, "Write every event as JSON Lines to FILE");
+  run->add_option("--max-seconds", runArgs.maxSeconds,
+                  "Limit of game time and of host time; a script unfinished then fails (exit 1)")
+      ->capture_default_str();
+  run->add_flag("--quiet,-q", runArgs.quiet,
+                "Do not print engine log lines (the trace still has them)");
+
+  std::string validateContent;
+  CLI::App* validate = app.add_subcommand("validate",
+                                          "Check every scene and prefab of the content; print each "
+                                          "problem (exit 1 if any)");
+  validate->add_option("--content", validateContent, "Content directory (default as for run)");
+
+  bool markdown = false;
+  CLI::App* fields = app.add_subcommand(
+      "fields", "List every component type with its fields, types, defaults and methods");
+  fields->add_flag("--markdown", markdown, "Write the docs/scene-fields.md form");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    // Help is a success; every other command-line problem is a usage error.
+    return code == 0 ? kExitPassed : kExitError;
+  }
+
+  if (*run) return Run(runArgs);
+  if (*validate) return Validate(validateContent);
+  if (*fields) {
+    cm::Host::RegisterAllTypes();
+    cm::script::WriteFieldReference(std::cout, markdown);
+    return kExitPassed;
+  }
+  return kExitError;
+}

@@ -1,0 +1,29 @@
+#include "core/GameRegistration.h"
+
+#include "audio/AudioTypes.h"
+#include "core/CoreTypes.h"
+#include "core/EffectTypes.h"
+#include "core/LevelTypes.h"
+#include "core/PlayerTypes.h"
+#include "core/ScreenTypes.h"
+#include "platform/host.h"
+#include "platform/standard_kinds.h"
+
+namespace cm {
+
+void RegisterGame() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterStandardKinds();
+  Host::RegisterTypes([] {
+    RegisterCoreTypes();
+    RegisterLevelTypes();
+    RegisterPlayerTypes();
+    RegisterScreenTypes();
+    RegisterEffectTypes();
+    RegisterAudioGameTypes();
+  });
+}
+
+}  // namespace cm

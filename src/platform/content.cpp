@@ -1,0 +1,465 @@
+#include "platform/content.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine.h"
+#include "platform/scene_loader.h"
+
+namespace cm {
+
+namespace {
+
+// Cuts at a character boundary so a shortened text stays valid UTF-8.
+std::string Shorten(std::string s, size_t max) {
+  if (s.size() <= max) return s;
+  size_t cut = max;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  s.resize(cut);
+  return s + "...";
+}
+
+// Parser messages quote the bytes they last read, which may be any bytes:
+// diagnostics end up in JSON events, so they must be valid UTF-8.
+std::string SanitizeUtf8(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  size_t i = 0;
+  while (i < in.size()) {
+    auto c = static_cast<unsigned char>(in[i]);
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 0;
+    bool ok = len > 0 && i + len <= in.size();
+    for (size_t k = 1; ok && k < len; ++k)
+      ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+    if (ok && len > 1) {
+      // Reject overlong forms and surrogates that nlohmann would refuse to dump.
+      auto c1 = static_cast<unsigned char>(in[i + 1]);
+      if (len == 2 && c < 0xC2) ok = false;
+      if (len == 3 && ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0))) ok = false;
+      if (len == 4 && ((c == 0xF0 && c1 < 0x90) || c > 0xF4 || (c == 0xF4 && c1 >= 0x90)))
+        ok = false;
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    out.append(in.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+bool ReadFile(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  out = buffer.str();
+  return !in.bad();
+}
+
+Diagnostic Problem(std::string file, std::string objectPath, std::string field,
+                   std::string message) {
+  Diagnostic d;
+  d.file = std::move(file);
+  d.objectPath = std::move(objectPath);
+  d.field = std::move(field);
+  d.message = std::move(message);
+  return d;
+}
+
+// Tags every project has; project.json adds its own.
+constexpr const char* kBuiltInTags[] = {"Untagged",   "Respawn", "Finish",        "EditorOnly",
+                                        "MainCamera", "Player",  "GameController"};
+
+}  // namespace
+
+namespace detail {
+std::string DescribeFound(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::string:
+      return Json(Shorten(j.get_ref<const std::string&>(), 60))
+          .dump(-1, ' ', false, Json::error_handler_t::replace);
+    case Json::value_t::array:
+      return "a list of " + std::to_string(j.size()) + (j.size() == 1 ? " value" : " values");
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::null:
+    case Json::value_t::boolean:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return j.dump();
+    case Json::value_t::discarded:
+      return "none";  // stands for an absent member
+    default:
+      return "a value";
+  }
+}
+}  // namespace detail
+
+bool ParseJson(std::string_view text, const std::string& file, Json& out,
+               std::vector<Diagnostic>& problems) {
+  // nlohmann reports malformed text by exception only; this is the one place
+  // it is caught, and nothing else in the loader throws.
+  try {
+    out = Json::parse(text.begin(), text.end());
+    return true;
+  } catch (const Json::parse_error& e) {
+    size_t offset = e.byte > 0 ? std::min<size_t>(e.byte - 1, text.size()) : 0;
+    size_t lineStart = 0;
+    int line = 1;
+    for (size_t i = 0; i < offset; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+    }
+    std::string reason = e.what();
+    size_t at = reason.find("parse error");
+    size_t colon = at == std::string::npos ? std::string::npos : reason.find(": ", at);
+    if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    Diagnostic d;
+    d.file = file;
+    d.line = line;
+    d.column = int(offset - lineStart) + 1;
+    d.message = "malformed JSON: " + SanitizeUtf8(Shorten(reason, 160));
+    problems.push_back(std::move(d));
+  } catch (const Json::exception& e) {
+    // Number overflow ("1e999") and similar: no position is known.
+    std::string reason = e.what();
+    size_t bracket = reason.find("] ");
+    if (bracket != std::string::npos) reason = reason.substr(bracket + 2);
+    problems.push_back(
+        Problem(file, "", "", "malformed JSON: " + SanitizeUtf8(Shorten(reason, 160))));
+  }
+  out = Json();
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Loading the directory
+
+Content::Content() {
+  for (const char* t : kBuiltInTags) tags_.insert(t);
+  // Layers every project has; project.json may rename or add.
+  layers_ = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}};
+}
+
+std::unique_ptr<Content> Content::Empty() { return std::unique_ptr<Content>(new Content()); }
+
+std::unique_ptr<Content> Content::Load(const std::filesystem::path& dir,
+                                       std::vector<Diagnostic>& problems) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    problems.push_back(Problem(dir.string(), "", "", "content directory not found"));
+    return nullptr;
+  }
+  std::unique_ptr<Content> c(new Content());
+  c->dir_ = dir;
+  c->indexFolder("scenes", c->scenes_);
+  c->indexFolder("prefabs", c->prefabs_);
+  if (!c->readSceneList(problems)) return nullptr;
+  c->readProject(problems);
+  c->readAssets(problems);
+  return c;
+}
+
+void Content::indexFolder(const char* folder, std::map<std::string, Source, std::less<>>& into) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir_ / folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const auto& path = it->path();
+    if (path.extension() != ".json") continue;
+    std::string name = path.stem().string();
+    into[name] = Source{path, {}, std::string(folder) + "/" + name + ".json"};
+  }
+}
+
+bool Content::readSceneList(std::vector<Diagnostic>& problems) {
+  const std::string file = "scenes.json";
+  std::string text;
+  if (!ReadFile(dir_ / file, text)) {
+    problems.push_back(Problem(file, "", "", "missing file: expected the scene list scenes.json"));
+    return false;
+  }
+  Json doc;
+  if (!ParseJson(text, file, doc, problems)) return false;
+  auto list = doc.is_object() ? doc.find("scenes") : doc.end();
+  if (!doc.is_object() || list == doc.end() || !list->is_array()) {
+    problems.push_back(
+        Problem(file, "", "scenes",
+                "expected {\"scenes\": [names...]}, found " +
+                    detail::DescribeFound(doc.is_object() && list != doc.end() ? *list : doc)));
+    return false;
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    if (it.key() != "scenes")
+      problems.push_back(Problem(file, "", it.key(), "unknown member (expected one of: scenes)"));
+  for (size_t i = 0; i < list->size(); ++i) {
+    const Json& entry = (*list)[i];
+    std::string where = "scenes[" + std::to_string(i) + "]";
+    if (!entry.is_string() || entry.get_ref<const std::string&>().empty()) {
+      problems.push_back(
+          Problem(file, "", where, "expected a scene name, found " + detail::DescribeFound(entry)));
+      continue;
+    }
+    const std::string& name = entry.get_ref<const std::string&>();
+    if (SceneIndex(name) >= 0) {
+      problems.push_back(Problem(file, "", where,
+                                 "duplicate scene \"" + name + "\" (already at index " +
+                                     std::to_string(SceneIndex(name)) + ")"));
+      continue;
+    }
+    if (!HasScene(name))
+      problems.push_back(
+          Problem(file, "", where,
+                  "scene \"" + name + "\" is listed but scenes/" + name + ".json does not exist"));
+    sceneList_.push_back(name);
+  }
+  return true;
+}
+
+void Content::readProject(std::vector<Diagnostic>& problems) {
+  const std::string file = "project.json";
+  std::string text;
+  if (!ReadFile(dir_ / file, text)) return;  // optional: built-in tags and layers only
+  Json doc;
+  if (!ParseJson(text, file, doc, problems)) return;
+  if (!doc.is_object()) {
+    problems.push_back(Problem(
+        file, "", "", "expected an object of sections, found " + detail::DescribeFound(doc)));
+    return;
+  }
+  project_ = std::move(doc);
+  if (auto tags = project_.find("tags"); tags != project_.end()) {
+    if (!tags->is_array()) {
+      problems.push_back(Problem(
+          file, "", "tags", "expected a list of tag names, found " + detail::DescribeFound(*tags)));
+    } else {
+      for (size_t i = 0; i < tags->size(); ++i) {
+        const Json& t = (*tags)[i];
+        if (t.is_string() && !t.get_ref<const std::string&>().empty())
+          tags_.insert(t.get<std::string>());
+        else
+          problems.push_back(Problem(file, "", "tags[" + std::to_string(i) + "]",
+                                     "expected a tag name, found " + detail::DescribeFound(t)));
+      }
+    }
+  }
+  if (auto layers = project_.find("layers"); layers != project_.end()) {
+    if (!layers->is_object()) {
+      problems.push_back(Problem(
+          file, "", "layers",
+          "expected an object of \"number\": \"name\", found " + detail::DescribeFound(*layers)));
+      return;
+    }
+    for (auto it = layers->begin(); it != layers->end(); ++it) {
+      const std::string& key = it.key();
+      int layer = -1;
+      bool digits =
+          !key.empty() && key.size() <= 2 &&
+          std::all_of(key.begin(), key.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+      if (digits) layer = std::stoi(key);
+      std::string where = "layers." + key;
+      if (layer < 0 || layer > 31) {
+        problems.push_back(Problem(
+            file, "", where, "bad layer: expected a layer number 0..31, found \"" + key + "\""));
+        continue;
+      }
+      if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
+        problems.push_back(
+            Problem(file, "", where, "expected a layer name, found " + detail::DescribeFound(*it)));
+        continue;
+      }
+      DeclareLayer(layer, it->get<std::string>());
+    }
+  }
+}
+
+void Content::readAssets(std::vector<Diagnostic>& problems) {
+  const std::string file = "assets.json";
+  std::string text;
+  if (!ReadFile(dir_ / file, text)) return;  // optional: no assets
+  Json doc;
+  if (!ParseJson(text, file, doc, problems)) return;
+  if (!doc.is_object()) {
+    problems.push_back(Problem(
+        file, "", "", "expected an object of asset sections, found " + detail::DescribeFound(doc)));
+    return;
+  }
+  // Kinds are looked up now, not when this file was compiled: engine kinds
+  // register their sections when their module starts.
+  const auto& kinds = AssetDatabase::Kinds();
+  for (auto section = doc.begin(); section != doc.end(); ++section) {
+    auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const AssetDatabase::KindEntry& k) {
+      return k.section == section.key();
+    });
+    if (kind == kinds.end()) {
+      std::string known;
+      for (const auto& k : kinds) known += (known.empty() ? "" : ", ") + k.section;
+      problems.push_back(Problem(
+          file, section.key(), "",
+          "unknown asset section \"" + section.key() + "\" (expected one of: " + known + ")"));
+      continue;
+    }
+    if (!section->is_object()) {
+      problems.push_back(
+          Problem(file, section.key(), "",
+                  "expected an object of name -> entry, found " + detail::DescribeFound(*section)));
+      continue;
+    }
+    for (auto entry = section->begin(); entry != section->end(); ++entry) {
+      std::string where = section.key() + "/" + entry.key();
+      size_t before = problems.size();
+      auto problem = [&](std::string field, std::string message) {
+        problems.push_back(Problem(file, where, std::move(field), std::move(message)));
+      };
+      std::unique_ptr<Asset> asset;
+      try {
+        asset = kind->parser(entry.key(), entry.value(), problem);
+      } catch (const std::exception& e) {
+        // Kinds registered by engine modules are not ours to trust.
+        problem("", std::string("the asset reader failed: ") + e.what());
+      }
+      if (!asset) {
+        if (problems.size() == before) problem("", "the entry could not be read");
+        continue;
+      }
+      asset->name = entry.key();
+      if (asset->kind() != kind->kind) {
+        problem("", "the asset reader made an asset of the wrong kind");
+        continue;
+      }
+      if (!assets_.Add(std::move(asset)))
+        problem("", std::string("duplicate asset: another ") + AssetKindName(kind->kind) +
+                        " is named \"" + entry.key() + "\"");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+int Content::SceneIndex(std::string_view name) const {
+  for (size_t i = 0; i < sceneList_.size(); ++i)
+    if (sceneList_[i] == name) return int(i);
+  return -1;
+}
+
+const Json* Content::ProjectSection(std::string_view name) const {
+  auto it = project_.find(name);
+  return it == project_.end() ? nullptr : &*it;
+}
+
+bool Content::IsTagDeclared(std::string_view tag) const { return tags_.find(tag) != tags_.end(); }
+
+int Content::LayerByName(std::string_view name) const {
+  for (const auto& [layer, n] : layers_)
+    if (n == name) return layer;
+  return -1;
+}
+
+const std::string* Content::LayerName(int layer) const {
+  auto it = layers_.find(layer);
+  return it == layers_.end() ? nullptr : &it->second;
+}
+
+void Content::DeclareLayer(int layer, std::string name) {
+  if (layer < 0 || layer > 31) return;
+  layers_[layer] = std::move(name);
+}
+
+std::vector<std::string> Content::sceneFiles() const {
+  std::vector<std::string> out;
+  for (const auto& [name, src] : scenes_) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> Content::prefabNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, src] : prefabs_) out.push_back(name);
+  return out;
+}
+
+std::string Content::SceneFile(std::string_view name) const {
+  auto it = scenes_.find(name);
+  return it != scenes_.end() ? it->second.file : "scenes/" + std::string(name) + ".json";
+}
+
+std::string Content::PrefabFile(std::string_view name) const {
+  auto it = prefabs_.find(name);
+  return it != prefabs_.end() ? it->second.file : "prefabs/" + std::string(name) + ".json";
+}
+
+void Content::AddSceneText(std::string name, std::string text, bool inBuildList, std::string file) {
+  if (file.empty()) file = "scenes/" + name + ".json";
+  if (inBuildList && SceneIndex(name) < 0) sceneList_.push_back(name);
+  scenes_[name] = Source{{}, std::move(text), std::move(file)};
+}
+
+void Content::AddPrefabText(std::string name, std::string text, std::string file) {
+  if (file.empty()) file = "prefabs/" + name + ".json";
+  parsedPrefabs_.erase(name);
+  prefabs_[name] = Source{{}, std::move(text), std::move(file)};
+}
+
+bool Content::ReadSceneText(std::string_view name, std::string& text,
+                            std::vector<Diagnostic>& problems) const {
+  auto it = scenes_.find(name);
+  if (it == scenes_.end()) {
+    problems.push_back(
+        Problem("scenes/" + std::string(name) + ".json", "", "",
+                "unknown scene \"" + std::string(name) + "\": no scene file of that name"));
+    return false;
+  }
+  if (it->second.path.empty()) {
+    text = it->second.text;
+    return true;
+  }
+  if (!ReadFile(it->second.path, text)) {
+    problems.push_back(Problem(it->second.file, "", "", "the file could not be read"));
+    return false;
+  }
+  return true;
+}
+
+const Json* Content::PrefabDocument(std::string_view name, std::vector<Diagnostic>& problems) {
+  auto cached = parsedPrefabs_.find(name);
+  if (cached == parsedPrefabs_.end()) {
+    ParsedPrefab parsed;
+    auto src = prefabs_.find(name);
+    if (src == prefabs_.end()) {
+      parsed.problems.push_back(
+          Problem("prefabs/" + std::string(name) + ".json", "", "",
+                  "missing prefab \"" + std::string(name) + "\": no prefab file of that name"));
+    } else {
+      std::string text = src->second.text;
+      if (!src->second.path.empty() && !ReadFile(src->second.path, text))
+        parsed.problems.push_back(Problem(src->second.file, "", "", "the file could not be read"));
+      else
+        parsed.ok = ParseJson(text, src->second.file, parsed.doc, parsed.problems);
+    }
+    cached = parsedPrefabs_.emplace(std::string(name), std::move(parsed)).first;
+  }
+  problems.insert(problems.end(), cached->second.problems.begin(), cached->second.problems.end());
+  return cached->second.ok ? &cached->second.doc : nullptr;
+}
+
+std::vector<Diagnostic> Content::ValidateAll() {
+  std::vector<Diagnostic> problems;
+  // A scratch engine: components are created and thrown away unawoken, so a
+  // running engine (if any) never sees them.
+  Engine scratch;
+  for (const std::string& name : sceneFiles()) ValidateScene(scratch, *this, name, problems);
+  for (const std::string& name : prefabNames()) ValidatePrefab(scratch, *this, name, problems);
+  return DeduplicateProblems(std::move(problems));
+}
+
+}  // namespace cm
