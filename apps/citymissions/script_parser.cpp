@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 
 namespace cm::script {
 namespace {
@@ -332,6 +333,15 @@ Script Parse(std::string_view text, std::string file, std::vector<ParseError>& e
     cmd.args.assign(tokens.begin() + 1, tokens.end());
     auto it = Shapes().find(cmd.name);
     if (it == Shapes().end()) {
+      if (const CommandDef* added = FindCommand(cmd.name)) {
+        std::string problem = added->validate ? added->validate(cmd.args) : std::string();
+        if (!problem.empty()) {
+          errors.push_back({lineNo, 0, cmd.name + ": " + problem + " (usage: " + added->usage + ")"});
+          continue;
+        }
+        script.commands.push_back(std::move(cmd));
+        continue;
+      }
       std::string known;
       for (const std::string& n : CommandNames()) known += (known.empty() ? "" : ", ") + n;
       errors.push_back({lineNo, tokens.front().column,
@@ -349,12 +359,30 @@ Script Parse(std::string_view text, std::string file, std::vector<ParseError>& e
   return script;
 }
 
+namespace {
+
+std::map<std::string, CommandDef, std::less<>>& AddedCommands() {
+  static std::map<std::string, CommandDef, std::less<>> commands;
+  return commands;
+}
+
+}  // namespace
+
+void RegisterCommand(std::string name, CommandDef def) { AddedCommands()[std::move(name)] = std::move(def); }
+
+const CommandDef* FindCommand(std::string_view name) {
+  if (Shapes().find(name) != Shapes().end()) return nullptr;  // built-ins stay built in
+  auto it = AddedCommands().find(name);
+  return it == AddedCommands().end() ? nullptr : &it->second;
+}
+
 const std::vector<std::string>& CommandNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const auto& [name, shape] : Shapes()) out.push_back(name);
-    return out;
-  }();
+  // Rebuilt on each call: commands are added by static initialisers.
+  static std::vector<std::string> names;
+  std::set<std::string> all;
+  for (const auto& [name, shape] : Shapes()) all.insert(name);
+  for (const auto& [name, def] : AddedCommands()) all.insert(name);
+  names.assign(all.begin(), all.end());
   return names;
 }
 

@@ -79,4 +79,30 @@ bool ParseValue(const Token& token, Json& out, std::string* error);
 // The commands the parser knows, for messages and docs.
 const std::vector<std::string>& CommandNames();
 
+// --- commands added from outside the runner --------------------------------------
+// An engine kind adds its own driving commands (e.g. `ads fill ...`) from any
+// file of the program, like expectation kinds:
+//
+//   static cm::script::CommandRegistrar ads("ads", {"ads close", validate, run});
+//
+// `validate` checks the arguments when the script is read (the problem, or
+// empty); `run` does the command and returns the error that stops the
+// script with exit 2, or empty. Built-in names cannot be replaced.
+
+class ExpectContext;
+
+struct CommandDef {
+  std::string usage;
+  std::function<std::string(const std::vector<Token>& args)> validate;
+  std::function<std::string(ExpectContext& ctx, const Command& command)> run;
+};
+
+// Adds or replaces an added command.
+void RegisterCommand(std::string name, CommandDef def);
+const CommandDef* FindCommand(std::string_view name);
+
+struct CommandRegistrar {
+  CommandRegistrar(std::string name, CommandDef def) { RegisterCommand(std::move(name), std::move(def)); }
+};
+
 }  // namespace cm::script

@@ -211,7 +211,13 @@ ScriptRunner::Outcome ScriptRunner::execute(const Command& c) {
       {"echo", &ScriptRunner::cmdEcho},
   };
   auto it = handlers.find(c.name);
-  if (it == handlers.end()) return error(&c, "unknown command '" + c.name + "'");
+  if (it == handlers.end()) {
+    if (const CommandDef* added = FindCommand(c.name)) {
+      std::string why = added->run ? added->run(*this, c) : std::string();
+      return why.empty() ? Outcome{} : error(&c, why);
+    }
+    return error(&c, "unknown command '" + c.name + "'");
+  }
   return (this->*(it->second))(c);
 }
 

@@ -25,11 +25,16 @@ void SetAllActive(const std::vector<Ref<GameObject>>& objects, bool active) {
 // for "no player chosen".
 int PlayerSlot(SelectPlayer player) {
   switch (player) {
-    case SelectPlayer::Empty: return 0;
-    case SelectPlayer::Bike: return 0;
-    case SelectPlayer::Car: return 1;
-    case SelectPlayer::FPS: return 2;
-    case SelectPlayer::HeliCopter: return 3;
+    case SelectPlayer::Empty:
+      return 0;
+    case SelectPlayer::Bike:
+      return 0;
+    case SelectPlayer::Car:
+      return 1;
+    case SelectPlayer::FPS:
+      return 2;
+    case SelectPlayer::HeliCopter:
+      return 3;
   }
   return -1;
 }
@@ -37,11 +42,16 @@ int PlayerSlot(SelectPlayer player) {
 // The on-foot package's weapon number for each SelectWeapon value.
 int PackageWeapon(SelectWeapon weapon) {
   switch (weapon) {
-    case SelectWeapon::NoWeapon: return 0;
-    case SelectWeapon::Gun: return 2;
-    case SelectWeapon::ShotGun: return 3;
-    case SelectWeapon::AK_47: return 5;
-    case SelectWeapon::Knife: return 1;
+    case SelectWeapon::NoWeapon:
+      return 0;
+    case SelectWeapon::Gun:
+      return 2;
+    case SelectWeapon::ShotGun:
+      return 3;
+    case SelectWeapon::AK_47:
+      return 5;
+    case SelectWeapon::Knife:
+      return 1;
   }
   return -1;
 }
@@ -133,8 +143,8 @@ void DestinationInfo::ActivateNewEnemies() {
 void DestinationInfo::CheckPlayerActivation() {
   int slot = PlayerSlot(selectedPlayer);
   if (slot < 0) {
-    log::Errorf("DestinationInfo on '{}': selectedPlayer {} has no player slot", gameObject()->Path(),
-                int(selectedPlayer));
+    log::Errorf("DestinationInfo on '{}': selectedPlayer {} has no player slot",
+                gameObject()->Path(), int(selectedPlayer));
     return;
   }
   Game* g = SceneGame(*this);
@@ -178,18 +188,24 @@ void DestinationInfo::DestinationComplete() {
   // 1. Hint box.
   if (isDisplayBox) {
     g->model->hints->hintText->text = MessageToDisplay;
-    if (isBoxDelay) Invoke("DisplayBox", HintBoxDelayTime);
-    else DisplayBox();
+    if (isBoxDelay)
+      Invoke("DisplayBox", HintBoxDelayTime);
+    else
+      DisplayBox();
   }
   // 2. Objects on and off (already done at start with isObjectsInStart).
   if (!isObjectsInStart) {
     if (!Activation.empty()) {
-      if (isActivationDeactivationDelay) Invoke("ActivateObject", delayTime);
-      else ActivateObject();
+      if (isActivationDeactivationDelay)
+        Invoke("ActivateObject", delayTime);
+      else
+        ActivateObject();
     }
     if (!Deactivation.empty()) {
-      if (isActivationDeactivationDelay) Invoke("DeActivateObject", delayTime);
-      else DeActivateObject();
+      if (isActivationDeactivationDelay)
+        Invoke("DeActivateObject", delayTime);
+      else
+        DeActivateObject();
     }
   }
   // 3. Fade.
@@ -204,8 +220,10 @@ void DestinationInfo::DestinationComplete() {
     level->EarnedCash += Cash;
     if (Cash > 0 && isDisplayCashBox) {
       g->model->hints->CashBoxText->text = ToText(Cash);
-      if (isCashBoxDelay) Invoke("DisplayCashBox", CashBoxDelayTime);
-      else DisplayCashBox();
+      if (isCashBoxDelay)
+        Invoke("DisplayCashBox", CashBoxDelayTime);
+      else
+        DisplayCashBox();
     }
     ShowCashDisplay();
   }

@@ -35,41 +35,43 @@ class DestinationInfo : public GameElements {
   CM_COMPONENT(DestinationInfo, GameElements)
  public:
   // --- scene data, in declared order ----------------------------------------
-  std::vector<Ref<GameObject>> Activation;    // switched on by the destination
-  std::vector<Ref<GameObject>> Deactivation;  // switched off by the destination
-  bool isActivationDeactivationDelay = false; // switch them delayTime after completion
-  float delayTime = 0;                        // seconds; also the delay of the start-time switch
-  bool isDisplayBox = false;                  // show the hint box on completion
-  std::string MessageToDisplay;               // text of that hint box
-  float HintBoxDisplayTime = 2;               // seconds the hint box stays visible
-  bool isBoxDelay = false;                    // show the hint box HintBoxDelayTime after completion
-  float HintBoxDelayTime = 0;                 // seconds
-  bool isFadeOutEffect = false;               // run the full-screen fade on completion
-  float FadeInOutTime = 2;                    // seconds the fade object stays active
-  bool isTempActivation = false;              // switch TempActivationObjects on at completion
+  std::vector<Ref<GameObject>> Activation;     // switched on by the destination
+  std::vector<Ref<GameObject>> Deactivation;   // switched off by the destination
+  bool isActivationDeactivationDelay = false;  // switch them delayTime after completion
+  float delayTime = 0;                         // seconds; also the delay of the start-time switch
+  bool isDisplayBox = false;                   // show the hint box on completion
+  std::string MessageToDisplay;                // text of that hint box
+  float HintBoxDisplayTime = 2;                // seconds the hint box stays visible
+  bool isBoxDelay = false;        // show the hint box HintBoxDelayTime after completion
+  float HintBoxDelayTime = 0;     // seconds
+  bool isFadeOutEffect = false;   // run the full-screen fade on completion
+  float FadeInOutTime = 2;        // seconds the fade object stays active
+  bool isTempActivation = false;  // switch TempActivationObjects on at completion
   std::vector<Ref<GameObject>> TempActivationObjects;
   std::vector<Ref<GameObject>> TempDeActivationObjects;  // switched off at every completion
-  float Cash = 0;                             // cash award of this destination
-  bool isDisplayCashBox = false;              // show the award in the cash box
-  float CashBoxDisplayTime = 2;               // seconds the cash box stays visible
-  bool isCashBoxDelay = false;                // show the cash box CashBoxDelayTime after completion
-  float CashBoxDelayTime = 0;                 // seconds
-  bool mainDoorPermission = false;            // key of the main door while this destination is current
+  float Cash = 0;                                        // cash award of this destination
+  bool isDisplayCashBox = false;                         // show the award in the cash box
+  float CashBoxDisplayTime = 2;                          // seconds the cash box stays visible
+  bool isCashBoxDelay = false;      // show the cash box CashBoxDelayTime after completion
+  float CashBoxDelayTime = 0;       // seconds
+  bool mainDoorPermission = false;  // key of the main door while this destination is current
   bool roomDoor1Permission = false;
   bool roomDoor2Permission = false;
   bool roomDoor3Permission = false;
-  bool isDestinationDoorOpen = false;         // opening the main door completes this destination
+  bool isDestinationDoorOpen = false;  // opening the main door completes this destination
   bool isDestinationRoom1Open = false;
   bool isDestinationRoom2Open = false;
   bool isDestinationRoom3Open = false;
-  std::string ObjText;                        // objective shown while this destination is current
-  bool isObjectsInStart = false;              // switch Activation/Deactivation at start (after delayTime), not at completion
-  bool isCompletedSkip = false;               // run-time: the start-time switch has been done
-  bool isSelectPlayer = false;                // switch the player when the destination starts
+  std::string ObjText;  // objective shown while this destination is current
+  bool isObjectsInStart =
+      false;  // switch Activation/Deactivation at start (after delayTime), not at completion
+  bool isCompletedSkip = false;  // run-time: the start-time switch has been done
+  bool isSelectPlayer = false;   // switch the player when the destination starts
   SelectPlayer selectedPlayer = SelectPlayer::Empty;
-  Ref<Transform> NewPlayerPosition;           // where the new player is placed and how it is turned
-  SelectWeapon selectedWeapon = SelectWeapon::NoWeapon;  // on-foot weapon when selectedPlayer is FPS
-  bool isEnemiesThere = false;                // place and activate Enemies when the destination starts
+  Ref<Transform> NewPlayerPosition;  // where the new player is placed and how it is turned
+  SelectWeapon selectedWeapon =
+      SelectWeapon::NoWeapon;   // on-foot weapon when selectedPlayer is FPS
+  bool isEnemiesThere = false;  // place and activate Enemies when the destination starts
   std::vector<EnemiesToActivate> Enemies;
 
   // Start actions, each time the destination object is enabled.

@@ -1,11 +1,15 @@
 #include "core/GameRegistration.h"
 
+#include "ads/AdsTypes.h"
+#include "ads/ServiceTypes.h"
 #include "audio/AudioTypes.h"
 #include "core/CoreTypes.h"
 #include "core/EffectTypes.h"
 #include "core/LevelTypes.h"
 #include "core/PlayerTypes.h"
 #include "core/ScreenTypes.h"
+#include "frontend/MenuTypes.h"
+#include "frontend/SelectionTypes.h"
 #include "platform/host.h"
 #include "platform/standard_kinds.h"
 
@@ -23,7 +27,12 @@ void RegisterGame() {
     RegisterScreenTypes();
     RegisterEffectTypes();
     RegisterAudioGameTypes();
+    RegisterFrontendMenuTypes();
+    RegisterFrontendSelectionTypes();
+    RegisterServiceTypes();
   });
+  // The ad manager also installs the simulated ad networks into every host.
+  RegisterAdsTypes();
 }
 
 }  // namespace cm

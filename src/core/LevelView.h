@@ -25,36 +25,36 @@ class LevelView : public GameElements {
   // Fields in declared order. `currentDestination`, `totalDestination`,
   // `EarnedCash` and the door flags change during play (progression and
   // destinations write them); the rest is the level's scene data.
-  Ref<Transform> StartingPoint;                    // not used
-  Ref<Transform> Destinations;                     // parent of the destination objects, in play order
-  int32_t currentDestination = 0;                  // index of the current destination
-  int32_t totalDestination = 0;                    // number of destinations, counted when enabled
-  float TotalTime = 0;                             // seconds: the level's time allowance
-  float OneStarDeductionTime = 0;                  // seconds: remaining time below which 2 medals are left
-  float TwoStarDeductionTime = 0;                  // seconds: remaining time below which 1 medal is left
-  bool isStartDelay = false;                       // the opening-objects sequence runs
-  float StartDelayTime = 0;                        // seconds: length of the opening-objects sequence
+  Ref<Transform> StartingPoint;    // not used
+  Ref<Transform> Destinations;     // parent of the destination objects, in play order
+  int32_t currentDestination = 0;  // index of the current destination
+  int32_t totalDestination = 0;    // number of destinations, counted when enabled
+  float TotalTime = 0;             // seconds: the level's time allowance
+  float OneStarDeductionTime = 0;  // seconds: remaining time below which 2 medals are left
+  float TwoStarDeductionTime = 0;  // seconds: remaining time below which 1 medal is left
+  bool isStartDelay = false;       // the opening-objects sequence runs
+  float StartDelayTime = 0;        // seconds: length of the opening-objects sequence
   std::vector<Ref<GameObject>> StartingEffectObjects;   // first group of opening objects
   std::vector<Ref<GameObject>> StartingEffectObjects2;  // second group, replaces the first
-  float ChangeBetweenObjectsTime = 0;              // seconds: when the second group replaces the first
-  float EarnedCash = 0;                            // cash earned so far; the scene value is the starting amount
-  Ref<GameObject> StartingEffects;                 // carries the opening effect
-  Ref<GameObject> EndingEffects;                   // carries the closing effect
-  bool isOpenPermissionMainDoor = false;           // the player holds the main door's key
+  float ChangeBetweenObjectsTime = 0;  // seconds: when the second group replaces the first
+  float EarnedCash = 0;                // cash earned so far; the scene value is the starting amount
+  Ref<GameObject> StartingEffects;     // carries the opening effect
+  Ref<GameObject> EndingEffects;       // carries the closing effect
+  bool isOpenPermissionMainDoor = false;  // the player holds the main door's key
   bool isOpenPermissionRoom1 = false;
   bool isOpenPermissionRoom2 = false;
   bool isOpenPermissionRoom3 = false;
-  bool isdoorOpenDestination = false;              // opening the main door completes the destination
+  bool isdoorOpenDestination = false;  // opening the main door completes the destination
   bool isroom1doorOpenDestination = false;
   bool isroom2doorOpenDestination = false;
   bool isroom3doorOpenDestination = false;
-  float levelEndTime = 0;                          // seconds: wait before the final level-complete step
-  bool isForcePosition = false;                    // deactivate the main enemy before placing it
-  Ref<GameObject> WaypointPath;                    // object carrying the main enemy's patrol route (waypoint group)
-  Ref<Transform> EnemyPosition;                    // where the main enemy is placed
-  bool isForcePositionDog = false;                 // the same for the dog enemy
-  Ref<GameObject> WaypointPathDog;                 // object carrying the dog enemy's patrol route
-  Ref<Transform> EnemyDogPosition;                 // where the dog enemy is placed
+  float levelEndTime = 0;        // seconds: wait before the final level-complete step
+  bool isForcePosition = false;  // deactivate the main enemy before placing it
+  Ref<GameObject> WaypointPath;  // object carrying the main enemy's patrol route (waypoint group)
+  Ref<Transform> EnemyPosition;  // where the main enemy is placed
+  bool isForcePositionDog = false;  // the same for the dog enemy
+  Ref<GameObject> WaypointPathDog;  // object carrying the dog enemy's patrol route
+  Ref<Transform> EnemyDogPosition;  // where the dog enemy is placed
   std::vector<Ref<GameObject>> LevelStartActivation;  // switched on when the opening effects end
 
   // Registers this view as the current level and counts its destinations.

@@ -48,7 +48,8 @@ void LevelsController::Start() {
 }
 
 void LevelsController::ActivateLevel() {
-  std::vector<Ref<Transform>> levels(transform()->children().begin(), transform()->children().end());
+  std::vector<Ref<Transform>> levels(transform()->children().begin(),
+                                     transform()->children().end());
   for (int i = 0; i < int(levels.size()); ++i) {
     Transform* level = levels[size_t(i)].get();
     if (!level) continue;
@@ -112,9 +113,10 @@ void LevelsController::ChangeTask() {
   }
   GameObject* task = getCurrentTask();
   if (!task) {
-    log::Errorf("LevelsController on '{}': task slot {} has no task object (the level's tasks are "
-                "not set)",
-                gameObject()->Path(), level.currentTaskNo);
+    log::Errorf(
+        "LevelsController on '{}': task slot {} has no task object (the level's tasks are "
+        "not set)",
+        gameObject()->Path(), level.currentTaskNo);
     return;
   }
   log::Info("m_level.m_TaskObjects [m_level.currentTaskNo]:" + task->name());
@@ -125,8 +127,10 @@ void LevelsController::LevelComplete() {
   SavedStore* store = Engine::Current()->store();
   int unlocked = store ? store->GetInt(keys::LevelsUnlocked) : 0;
   if (unlocked < currentLevel + 1 && currentLevel < totalLevels()) {
-    if (store) store->SetInt(keys::LevelsUnlocked, currentLevel + 1);
-    else log::Error("LevelsController: no saved store; the next level is not unlocked");
+    if (store)
+      store->SetInt(keys::LevelsUnlocked, currentLevel + 1);
+    else
+      log::Error("LevelsController: no saved store; the next level is not unlocked");
   }
   shouldShowLevelCompleteStars = currentLevel != totalLevels();
 }

@@ -22,14 +22,16 @@ class LevelsController : public Component {
   CM_COMPONENT(LevelsController, Component)
  public:
   // --- scene data ----------------------------------------------------------
-  int32_t currentLevel = 2;                 // level number from 1; replaced at start by the scene controller's
-  xLevel m_level;                           // tasks of the active level
-  std::vector<float> levelTime;             // not used
-  std::vector<float> levelHealth;           // not used
-  bool shouldShowLevelCompleteStars = false;  // set when the level is won (false for the last level); not read
-  std::vector<int32_t> EnvNoForEachLevel;   // not used
-  Ref<LevelsUIManager> m_levelUIManager;    // the weapon interface, taken at start; not read
-  Ref<Transform> minimapIconsParent;        // parent of the minimap markers a task creates; emptied when a task ends
+  int32_t currentLevel = 2;      // level number from 1; replaced at start by the scene controller's
+  xLevel m_level;                // tasks of the active level
+  std::vector<float> levelTime;  // not used
+  std::vector<float> levelHealth;  // not used
+  bool shouldShowLevelCompleteStars =
+      false;  // set when the level is won (false for the last level); not read
+  std::vector<int32_t> EnvNoForEachLevel;  // not used
+  Ref<LevelsUIManager> m_levelUIManager;   // the weapon interface, taken at start; not read
+  Ref<Transform>
+      minimapIconsParent;  // parent of the minimap markers a task creates; emptied when a task ends
 
   // Number of children of this component's object: the levels.
   int32_t totalLevels() const;

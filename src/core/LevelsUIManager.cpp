@@ -19,7 +19,8 @@ WeaponManager* FindWeaponManager() {
     return nullptr;
   }
   if (!player->weaponManager) {
-    log::Errorf("LevelsUIManager: the on-foot player '{}' has no weapon manager", player->gameObject()->Path());
+    log::Errorf("LevelsUIManager: the on-foot player '{}' has no weapon manager",
+                player->gameObject()->Path());
     return nullptr;
   }
   return player->weaponManager.get();

@@ -19,10 +19,11 @@ class LevelsUIManager : public Component {
   Ref<GameObject> Stand;            // not used
   Ref<GameObject> UsePickupButton;  // not used
   Ref<GameObject> FPSShootingUI;    // not used
-  Ref<Button> StartWeapon;          // weapon button pressed at start; its sibling position picks the ammo template
-  Ref<Transform> weaponParent;      // parent of the weapon buttons, one child per weapon
-  int32_t weaponNo = 1;             // package weapon number last selected
-  bool hasSwitched = false;         // not used
+  Ref<Button>
+      StartWeapon;  // weapon button pressed at start; its sibling position picks the ammo template
+  Ref<Transform> weaponParent;  // parent of the weapon buttons, one child per weapon
+  int32_t weaponNo = 1;         // package weapon number last selected
+  bool hasSwitched = false;     // not used
 
   void Awake() override;  // MakeSingleton(false, true)
   void Start() override;  // InitWeapons()

@@ -16,9 +16,10 @@ CM_ENUM(Task1, int32_t, none = 0, ParachuteLanding = 1, ShootingTask = 2, Drivin
 struct xLevel {
   CM_RECORD(xLevel)
 
-  std::vector<Task1> m_Tasks;                  // one per child of the level object, plus the end marker
-  std::vector<Ref<GameObject>> m_TaskObjects;  // the level object's children in order; last slot empty
-  int32_t currentTaskNo = -1;                  // current slot; -1 before the first task
+  std::vector<Task1> m_Tasks;  // one per child of the level object, plus the end marker
+  std::vector<Ref<GameObject>>
+      m_TaskObjects;           // the level object's children in order; last slot empty
+  int32_t currentTaskNo = -1;  // current slot; -1 before the first task
 
   // A slot that holds no task and is not the end marker: a character or
   // other scenery placed in the level, skipped by the chain.

@@ -71,7 +71,8 @@ class DestinationTest : public test::EngineTest {
     level = levelObject->AddComponent<LevelView>();
     level->Destinations = Child("Destinations", levelObject)->transform();
     for (int d = 0; d < 4; ++d) {
-      GameObject* point = Child("Point" + std::to_string(d), level->Destinations->gameObject(), false);
+      GameObject* point =
+          Child("Point" + std::to_string(d), level->Destinations->gameObject(), false);
       points.push_back(point->AddComponent<DestinationInfo>());
     }
 
@@ -130,7 +131,8 @@ class DestinationTest : public test::EngineTest {
     auto* fps = onFoot->AddComponent<FPSPlayer>();
     GameObject* arms = Child("Arms", onFoot);
     manager = arms->AddComponent<WeaponManager>();
-    for (int i = 0; i <= 5; ++i) manager->weaponOrder.push_back(Child("W" + std::to_string(i), arms, false));
+    for (int i = 0; i <= 5; ++i)
+      manager->weaponOrder.push_back(Child("W" + std::to_string(i), arms, false));
     fps->weaponManager = manager;
     player->players[2].Player->AddComponent<FPSThings>()->FpsAllThings = {onFoot};
   }
@@ -176,9 +178,10 @@ TEST_F(DestinationTest, StartPublishesCashObjectiveAndTheDoorsOfThisDestinationO
   EXPECT_EQ((std::vector<bool>{level->isOpenPermissionMainDoor, level->isOpenPermissionRoom1,
                                level->isOpenPermissionRoom2, level->isOpenPermissionRoom3}),
             (std::vector<bool>{true, false, true, false}));
-  EXPECT_EQ((std::vector<bool>{level->isdoorOpenDestination, level->isroom1doorOpenDestination,
-                               level->isroom2doorOpenDestination, level->isroom3doorOpenDestination}),
-            (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(
+      (std::vector<bool>{level->isdoorOpenDestination, level->isroom1doorOpenDestination,
+                         level->isroom2doorOpenDestination, level->isroom3doorOpenDestination}),
+      (std::vector<bool>{false, true, false, true}));
 
   // The next destination's keys and doors replace them.
   store->SetInt(keys::Cash, 300);
@@ -192,9 +195,10 @@ TEST_F(DestinationTest, StartPublishesCashObjectiveAndTheDoorsOfThisDestinationO
   EXPECT_EQ((std::vector<bool>{level->isOpenPermissionMainDoor, level->isOpenPermissionRoom1,
                                level->isOpenPermissionRoom2, level->isOpenPermissionRoom3}),
             (std::vector<bool>{false, true, false, false}));
-  EXPECT_EQ((std::vector<bool>{level->isdoorOpenDestination, level->isroom1doorOpenDestination,
-                               level->isroom2doorOpenDestination, level->isroom3doorOpenDestination}),
-            (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(
+      (std::vector<bool>{level->isdoorOpenDestination, level->isroom1doorOpenDestination,
+                         level->isroom2doorOpenDestination, level->isroom3doorOpenDestination}),
+      (std::vector<bool>{true, false, false, false}));
 }
 
 // When the marker shows and the enemies are placed, relative to the player
@@ -206,10 +210,10 @@ struct PlacementTimingCase {
   bool placedAfterSwitch;
 };
 
-class PlacementTiming : public DestinationTest,
-                        public ::testing::WithParamInterface<PlacementTimingCase> {};
+class DestinationPlacementTiming : public DestinationTest,
+                                   public ::testing::WithParamInterface<PlacementTimingCase> {};
 
-TEST_P(PlacementTiming, MarkerAndEnemiesFollowTheDestinationIndex) {
+TEST_P(DestinationPlacementTiming, MarkerAndEnemiesFollowTheDestinationIndex) {
   const PlacementTimingCase& c = GetParam();
   const Vector3 away{99, 0, 99};
   GameObject* enemy = Loose("Enemy", false);
@@ -246,12 +250,11 @@ TEST_P(PlacementTiming, MarkerAndEnemiesFollowTheDestinationIndex) {
   EXPECT_TRUE(marker->iconObject) << "the marker put its icon on the map";
 }
 
-INSTANTIATE_TEST_SUITE_P(Indexes, PlacementTiming,
-                         ::testing::Values(PlacementTimingCase{0, false, false},
-                                           PlacementTimingCase{1, true, false},
-                                           PlacementTimingCase{2, true, true},
-                                           PlacementTimingCase{3, true, true}),
-                         [](const auto& info) { return "index" + std::to_string(info.param.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Indexes, DestinationPlacementTiming,
+    ::testing::Values(PlacementTimingCase{0, false, false}, PlacementTimingCase{1, true, false},
+                      PlacementTimingCase{2, true, true}, PlacementTimingCase{3, true, true}),
+    [](const auto& info) { return "index" + std::to_string(info.param.index); });
 
 TEST_F(DestinationTest, EnemiesStayWhereTheyAreWithoutIsEnemiesThere) {
   GameObject* enemy = Loose("Enemy", false);
@@ -269,11 +272,9 @@ struct PlayerCase {
 
 TEST_F(DestinationTest, ThePlayerStepSwitchesToTheSlotOfTheSelectedPlayer) {
   const PlayerCase cases[] = {
-      {SelectPlayer::Car, 1},
-      {SelectPlayer::Empty, 0},  // no player chosen: the motorbike slot, like Bike
-      {SelectPlayer::HeliCopter, 3},
-      {SelectPlayer::FPS, 2},
-      {SelectPlayer::Bike, 0},
+      {SelectPlayer::Car, 1},        {SelectPlayer::Empty, 0},  // no player chosen: the motorbike
+                                                                // slot, like Bike
+      {SelectPlayer::HeliCopter, 3}, {SelectPlayer::FPS, 2},   {SelectPlayer::Bike, 0},
   };
   Transform* at = Place({3, 1, 4}, 90);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -298,8 +299,8 @@ struct WeaponCase {
 
 TEST_F(DestinationTest, TheOnFootPlayerGetsThePackageWeaponOfTheSelectedWeapon) {
   const WeaponCase cases[] = {
-      {SelectWeapon::Gun, 2, true},     {SelectWeapon::ShotGun, 3, true},
-      {SelectWeapon::AK_47, 5, true},   {SelectWeapon::Knife, 1, true},
+      {SelectWeapon::Gun, 2, true},       {SelectWeapon::ShotGun, 3, true},
+      {SelectWeapon::AK_47, 5, true},     {SelectWeapon::Knife, 1, true},
       {SelectWeapon::NoWeapon, 0, false},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -368,10 +369,10 @@ struct SwitchCase {
   double switchAt;  // seconds after completion
 };
 
-class CompletionSwitching : public DestinationTest,
-                            public ::testing::WithParamInterface<SwitchCase> {};
+class DestinationSwitching : public DestinationTest,
+                             public ::testing::WithParamInterface<SwitchCase> {};
 
-TEST_P(CompletionSwitching, ObjectsSwitchAtOnceOrAfterTheDelay) {
+TEST_P(DestinationSwitching, ObjectsSwitchAtOnceOrAfterTheDelay) {
   const SwitchCase& c = GetParam();
   GameObject* on = Loose("On", false);
   GameObject* off = Loose("Off", true);
@@ -396,7 +397,7 @@ TEST_P(CompletionSwitching, ObjectsSwitchAtOnceOrAfterTheDelay) {
   EXPECT_FALSE(off->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompletionSwitching,
+INSTANTIATE_TEST_SUITE_P(Cases, DestinationSwitching,
                          ::testing::Values(SwitchCase{"at_once", false, true, 0},
                                            SwitchCase{"delayed", true, true, 2},
                                            SwitchCase{"delayed_deactivation_only", true, false, 2}),
@@ -408,9 +409,10 @@ struct HintCase {
   double showAt, hideAt;  // seconds after completion
 };
 
-class HintBox : public DestinationTest, public ::testing::WithParamInterface<HintCase> {};
+class DestinationHintBox : public DestinationTest,
+                           public ::testing::WithParamInterface<HintCase> {};
 
-TEST_P(HintBox, ShowsTheMessageForItsDisplayTimeAfterTheDestinationIsGone) {
+TEST_P(DestinationHintBox, ShowsTheMessageForItsDisplayTimeAfterTheDestinationIsGone) {
   const HintCase& c = GetParam();
   DestinationInfo& d = Enter(1);
   d.isDisplayBox = true;
@@ -433,7 +435,7 @@ TEST_P(HintBox, ShowsTheMessageForItsDisplayTimeAfterTheDestinationIsGone) {
   EXPECT_FALSE(hints->HintBox->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HintBox,
+INSTANTIATE_TEST_SUITE_P(Cases, DestinationHintBox,
                          ::testing::Values(HintCase{"at_once", false, 0, 2},
                                            HintCase{"delayed", true, 1, 3}),
                          [](const auto& info) { return std::string(info.param.what); });
@@ -471,9 +473,10 @@ struct CashCase {
   const char* boxText;     // "" when no box shows
 };
 
-class CashAward : public DestinationTest, public ::testing::WithParamInterface<CashCase> {};
+class DestinationCashAward : public DestinationTest,
+                             public ::testing::WithParamInterface<CashCase> {};
 
-TEST_P(CashAward, AddsTheAwardAndShowsItInTheCashBox) {
+TEST_P(DestinationCashAward, AddsTheAwardAndShowsItInTheCashBox) {
   const CashCase& c = GetParam();
   level->EarnedCash = 12.5f;
   store->SetInt(keys::Cash, 40);
@@ -503,7 +506,7 @@ TEST_P(CashAward, AddsTheAwardAndShowsItInTheCashBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CashAward,
+    Cases, DestinationCashAward,
     ::testing::Values(CashCase{"nothing_to_show", 0, true, false, "12.5", ""},
                       CashCase{"paid_without_box", 150, false, false, "162.5", ""},
                       CashCase{"box_at_once", 150, true, false, "162.5", "150"},

@@ -31,7 +31,8 @@ class LevelViewTest : public test::EngineTest {
     levelObject = engine.CreateGameObject("Level 1");
     levelObject->SetActive(false);
     view = levelObject->AddComponent<LevelView>();
-    view->Destinations = engine.CreateGameObject("Destinations", levelObject->transform())->transform();
+    view->Destinations =
+        engine.CreateGameObject("Destinations", levelObject->transform())->transform();
   }
 
   GameObject* Make(const char* name, bool active) {
@@ -83,13 +84,13 @@ TEST_F(LevelViewTest, TheLastLevelEnabledIsTheCurrentOne) {
 struct OpeningCase {
   const char* what;
   float startDelay, changeBetween;
-  bool secondGroup;       // StartingEffectObjects2 has an entry
-  double secondOnAt;      // seconds; < 0 when the second group never comes
+  bool secondGroup;   // StartingEffectObjects2 has an entry
+  double secondOnAt;  // seconds; < 0 when the second group never comes
 };
 
-class OpeningSequence : public LevelViewTest, public ::testing::WithParamInterface<OpeningCase> {};
+class LevelViewOpening : public LevelViewTest, public ::testing::WithParamInterface<OpeningCase> {};
 
-TEST_P(OpeningSequence, GroupsFollowTheTimeline) {
+TEST_P(LevelViewOpening, GroupsFollowTheTimeline) {
   const OpeningCase& c = GetParam();
   GameObject* first = Make("First", false);
   GameObject* second = Make("Second", false);
@@ -123,7 +124,7 @@ TEST_P(OpeningSequence, GroupsFollowTheTimeline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, OpeningSequence,
+    Cases, LevelViewOpening,
     ::testing::Values(
         // A change time past the end is halved: second group at 2 s, all off at 4 s.
         OpeningCase{"change past the end", 4, 5, true, 2.0},
@@ -174,10 +175,13 @@ struct PlacementCase {
   bool forcePosition;
 };
 
-class EnemyPlacement : public LevelViewTest, public ::testing::WithParamInterface<PlacementCase> {
+class LevelViewEnemyPlacement : public LevelViewTest,
+                                public ::testing::WithParamInterface<PlacementCase> {
  protected:
   static inline std::vector<std::pair<GameObject*, GameObject*>> routes;
-  static void RecordRoute(GameObject* enemy, GameObject* route) { routes.emplace_back(enemy, route); }
+  static void RecordRoute(GameObject* enemy, GameObject* route) {
+    routes.emplace_back(enemy, route);
+  }
   void SetUp() override {
     routes.clear();
     EnemySetup::SetPatrolRoute = &RecordRoute;
@@ -185,7 +189,7 @@ class EnemyPlacement : public LevelViewTest, public ::testing::WithParamInterfac
   void TearDown() override { EnemySetup::SetPatrolRoute = nullptr; }
 };
 
-TEST_P(EnemyPlacement, MovesTurnsAndHandsOverTheRoute) {
+TEST_P(LevelViewEnemyPlacement, MovesTurnsAndHandsOverTheRoute) {
   const PlacementCase& c = GetParam();
   GameObject* enemy = Make(c.dog ? "Dog" : "Enemy", true);
   GameObject* route = Make("Route", true);
@@ -213,7 +217,7 @@ TEST_P(EnemyPlacement, MovesTurnsAndHandsOverTheRoute) {
   EXPECT_EQ(routes[0].second, route);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EnemyPlacement,
+INSTANTIATE_TEST_SUITE_P(Cases, LevelViewEnemyPlacement,
                          ::testing::Values(PlacementCase{false, false}, PlacementCase{false, true},
                                            PlacementCase{true, false}, PlacementCase{true, true}),
                          [](const auto& info) {

@@ -61,7 +61,8 @@ class LevelControllerTest : public test::EngineTest {
     general->GamePlayTotalCash = Widget("Total");
     general->ScreenObjText = Widget("Objective");
     for (int i = 0; i < 8; ++i) {
-      general->panels.push_back(engine.CreateGameObject("Panel" + std::to_string(i), root->transform()));
+      general->panels.push_back(
+          engine.CreateGameObject("Panel" + std::to_string(i), root->transform()));
     }
 
     GameObject* viewObject = engine.CreateGameObject("View", root->transform());
@@ -69,7 +70,8 @@ class LevelControllerTest : public test::EngineTest {
     GameObject* levelsObject = engine.CreateGameObject("Levels", viewObject->transform());
     game->view->level = levelsObject->AddComponent<Levels>();
     for (int l = 0; l < levels; ++l) {
-      GameObject* level = engine.CreateGameObject("Level" + std::to_string(l), levelsObject->transform());
+      GameObject* level =
+          engine.CreateGameObject("Level" + std::to_string(l), levelsObject->transform());
       level->SetActive(false);
       auto* view = level->AddComponent<LevelView>();
       view->Destinations = engine.CreateGameObject("Destinations", level->transform())->transform();
@@ -78,7 +80,8 @@ class LevelControllerTest : public test::EngineTest {
       std::vector<GameObject*> points;
       float award = 1;
       for (int d = 0; d < destinations; ++d, award *= 10) {
-        GameObject* point = engine.CreateGameObject("Point" + std::to_string(d), view->Destinations.get());
+        GameObject* point =
+            engine.CreateGameObject("Point" + std::to_string(d), view->Destinations.get());
         point->SetActive(false);
         auto* info = point->AddComponent<DestinationInfo>();
         info->Cash = award;
@@ -95,7 +98,7 @@ class LevelControllerTest : public test::EngineTest {
     game->controller->level = controller;
 
     root->SetActive(true);
-    Frames(1);  // LevelController.Start
+    Frames(1);               // LevelController.Start
     engine.SetTimeScale(1);  // the objective panel's "Ok": game time runs
   }
 
@@ -125,9 +128,10 @@ class LevelControllerTest : public test::EngineTest {
   std::vector<std::vector<GameObject*>> destinationObjects;
 };
 
-class SelectedLevel : public LevelControllerTest, public ::testing::WithParamInterface<int> {};
+class LevelControllerSelectedLevel : public LevelControllerTest,
+                                     public ::testing::WithParamInterface<int> {};
 
-TEST_P(SelectedLevel, StartShowsOnlyThatLevelAndItsFirstDestination) {
+TEST_P(LevelControllerSelectedLevel, StartShowsOnlyThatLevelAndItsFirstDestination) {
   const int selected = GetParam();
   Build(3, 3, selected);
   for (int l = 0; l < 3; ++l) EXPECT_EQ(levelObjects[size_t(l)]->activeSelf(), l == selected) << l;
@@ -137,7 +141,7 @@ TEST_P(SelectedLevel, StartShowsOnlyThatLevelAndItsFirstDestination) {
   EXPECT_EQ(general->ScreenObjText->text, "L" + std::to_string(selected) + " D0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, SelectedLevel, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelControllerSelectedLevel, ::testing::Values(0, 1, 2));
 
 TEST_F(LevelControllerTest, EachCompletionMovesOnAndTheLastWinsTheLevel) {
   Build(1, 3, 0);
@@ -207,7 +211,9 @@ class LevelsControllerTest : public test::EngineTest {
     for (const std::string& n : taskNames) engine.CreateGameObject(n, level->transform());
     return level;
   }
-  GameObject* Child(GameObject* level, int i) const { return level->transform()->GetChild(i)->gameObject(); }
+  GameObject* Child(GameObject* level, int i) const {
+    return level->transform()->GetChild(i)->gameObject();
+  }
   void AddIcon() { engine.CreateGameObject("Icon", icons); }
 
   std::unique_ptr<SavedStore> store;
@@ -269,8 +275,8 @@ TEST_F(LevelsControllerTest, TheChainShowsOneTaskAtATimeSkippingScenery) {
   EXPECT_FALSE(other->activeSelf());
   EXPECT_TRUE(level->activeSelf());
   EXPECT_FALSE(later->activeSelf());
-  EXPECT_EQ(controller->m_level.m_Tasks,
-            (std::vector<Task1>{Task1::ShootingTask, Task1::none, Task1::DrivingTask, Task1::none}));
+  EXPECT_EQ(controller->m_level.m_Tasks, (std::vector<Task1>{Task1::ShootingTask, Task1::none,
+                                                             Task1::DrivingTask, Task1::none}));
   EXPECT_TRUE(shooting->activeSelf());
   EXPECT_FALSE(driving->activeSelf());
   EXPECT_EQ(controller->getCurrentTask(), shooting);
@@ -324,19 +330,17 @@ TEST_F(LevelsControllerTest, ChangeTaskWithoutTasksIsReported) {
 
 struct UnlockCase {
   int currentLevel, totalLevels;
-  int stored;     // "LevelsUnlocked" before; -1: absent
-  int expected;   // after; -1: still absent
+  int stored;    // "LevelsUnlocked" before; -1: absent
+  int expected;  // after; -1: still absent
   bool stars;
 };
 
 TEST_F(LevelsControllerTest, LevelCompleteUnlocksTheNextLevelOnlyWhenItIsNew) {
   const UnlockCase cases[] = {
-      {3, 5, 2, 4, true},
-      {3, 5, 6, 6, true},    // already further: unchanged
-      {3, 5, 4, 4, true},    // equal to the next level: unchanged
-      {3, 5, -1, 4, true},   // absent reads as 0
-      {4, 5, 4, 5, true},
-      {5, 5, 2, 2, false},   // the last level unlocks nothing
+      {3, 5, 2, 4, true},    {3, 5, 6, 6, true},   // already further: unchanged
+      {3, 5, 4, 4, true},                          // equal to the next level: unchanged
+      {3, 5, -1, 4, true},                         // absent reads as 0
+      {4, 5, 4, 5, true},    {5, 5, 2, 2, false},  // the last level unlocks nothing
       {5, 5, -1, -1, false},
   };
   for (int i = 0; i < 5; ++i) engine.CreateGameObject("Level", holder->transform());
@@ -361,9 +365,9 @@ TEST_F(LevelsControllerTest, LevelCompleteUnlocksTheNextLevelOnlyWhenItIsNew) {
 // ---------------------------------------------------------------------------
 // LevelsUIManager
 
-class WeaponInterfaceTest : public test::EngineTest {
+class LevelsUIManagerTest : public test::EngineTest {
  protected:
-  WeaponInterfaceTest() {
+  LevelsUIManagerTest() {
     RegisterLevelTypes();
     ForgetSingletons();
   }
@@ -391,7 +395,8 @@ class WeaponInterfaceTest : public test::EngineTest {
     GameObject* weapons = engine.CreateGameObject("Weapons", player->transform());
     auto* manager = weapons->AddComponent<WeaponManager>();
     for (int i = 0; i <= 5; ++i)
-      manager->weaponOrder.push_back(engine.CreateGameObject("W" + std::to_string(i), weapons->transform()));
+      manager->weaponOrder.push_back(
+          engine.CreateGameObject("W" + std::to_string(i), weapons->transform()));
     fps->weaponManager = manager;
     player->SetActive(true);
     return manager;
@@ -400,7 +405,7 @@ class WeaponInterfaceTest : public test::EngineTest {
   std::vector<int> pressed;
 };
 
-TEST_F(WeaponInterfaceTest, TheNewestInterfaceWinsAndTheOlderIsDestroyed) {
+TEST_F(LevelsUIManagerTest, TheNewestInterfaceWinsAndTheOlderIsDestroyed) {
   LevelsUIManager* first = MakeInterface(1);
   EXPECT_EQ(LevelsUIManager::instance.get(), first);
   Ref<GameObject> firstObject = first->gameObject();
@@ -410,21 +415,22 @@ TEST_F(WeaponInterfaceTest, TheNewestInterfaceWinsAndTheOlderIsDestroyed) {
   EXPECT_EQ(firstObject, nullptr);
 }
 
-TEST_F(WeaponInterfaceTest, StartPressesTheStartButtonEvenWhileItIsHidden) {
+TEST_F(LevelsUIManagerTest, StartPressesTheStartButtonEvenWhileItIsHidden) {
   LevelsUIManager* ui = MakeInterface(3);
   Frames(1);  // Start: no scene controller, so its default weapon position 0
   EXPECT_EQ(pressed, (std::vector<int>{0}));
-  EXPECT_EQ(ui->StartWeapon.get(), ui->weaponParent->GetChild(0)->gameObject()->GetComponent<Button>());
+  EXPECT_EQ(ui->StartWeapon.get(),
+            ui->weaponParent->GetChild(0)->gameObject()->GetComponent<Button>());
 }
 
-TEST_F(WeaponInterfaceTest, AWeaponPositionWithoutAButtonIsReported) {
+TEST_F(LevelsUIManagerTest, AWeaponPositionWithoutAButtonIsReported) {
   MakeInterface(0);
   Frames(1);
   EXPECT_TRUE(pressed.empty());
   EXPECT_TRUE(Logged("no weapon button at position 0"));
 }
 
-TEST_F(WeaponInterfaceTest, SelectWeaponSetsTheFirstWeaponAndRunsATimedSwitch) {
+TEST_F(LevelsUIManagerTest, SelectWeaponSetsTheFirstWeaponAndRunsATimedSwitch) {
   LevelsUIManager* ui = MakeInterface(1);
   WeaponManager* manager = MakeOnFootPlayer();
   Frames(1);
@@ -438,7 +444,7 @@ TEST_F(WeaponInterfaceTest, SelectWeaponSetsTheFirstWeaponAndRunsATimedSwitch) {
   EXPECT_TRUE(manager->weaponOrder[5]->activeSelf());
 }
 
-TEST_F(WeaponInterfaceTest, SelectWeaponWithoutAnOnFootPlayerOnlyRecordsTheNumber) {
+TEST_F(LevelsUIManagerTest, SelectWeaponWithoutAnOnFootPlayerOnlyRecordsTheNumber) {
   LevelsUIManager* ui = MakeInterface(1);
   ui->SelectWeapon(3);
   EXPECT_EQ(ui->weaponNo, 3);

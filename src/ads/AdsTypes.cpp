@@ -1,0 +1,16 @@
+#include "ads/AdsTypes.h"
+
+#include "ads/ShowingLargeBannerOnPanels.h"
+#include "ads/ZephramMonetization.h"
+#include "platform/ads.h"
+
+namespace cm {
+
+void RegisterAdsTypes() {
+  Register<ZephramMonetization>();
+  Register<ShowingLargeBannerOnPanels>();
+  // The manager needs the networks wherever it can be created.
+  RegisterAdServiceInstaller();
+}
+
+}  // namespace cm
