@@ -13,31 +13,6 @@ namespace cm {
 
 namespace {
 
-// Writes one value into a reflected field; a problem means the field was
-// declared with another type, which is reported and leaves it unchanged.
-class FieldWriter final : public ValueReader {
- public:
-  explicit FieldWriter(std::string_view field) : field_(field) {}
-  void Problem(std::string_view expected, const Json& found) override {
-    log::Errorf("ad configuration: ad manager field {} expects {}, not {}", field_, expected,
-                found.type_name());
-  }
-  void PushMember(std::string_view) override {}
-  void PushIndex(size_t) override {}
-  void Pop() override {}
-  bool ResolveReference(const Json&, const TypeInfo*, Object*& out) override {
-    out = nullptr;
-    return false;
-  }
-  bool ResolveAsset(const Json&, AssetKind, const Asset*& out) override {
-    out = nullptr;
-    return false;
-  }
-
- private:
-  std::string_view field_;
-};
-
 Component* FindLive(std::string_view typeName) {
   const TypeInfo* type = TypeRegistry::Global().Find(typeName);
   Engine* engine = Engine::Current();
@@ -68,7 +43,7 @@ class AdManager {
       log::Warnf("ad configuration: the ad manager has no settable field {}", field);
       return;
     }
-    FieldWriter writer(field);
+    PlainValueReader writer("ad configuration: ad manager field " + std::string(field));
     f->read(declaring->cast(c_), value, writer);
   }
 

@@ -24,30 +24,6 @@ Component* Manager() {
   return engine->FindObjectOfType(*type);
 }
 
-// Writes a reflected bool; the only value written is a bool, so any problem
-// is the manager declaring the flag with another type.
-class FlagWriter final : public ValueReader {
- public:
-  explicit FlagWriter(std::string_view flag) : flag_(flag) {}
-  void Problem(std::string_view expected, const Json& found) override {
-    log::Errorf("ad manager flag {} expects {}, not {}", flag_, expected, found.dump());
-  }
-  void PushMember(std::string_view) override {}
-  void PushIndex(size_t) override {}
-  void Pop() override {}
-  bool ResolveReference(const Json&, const TypeInfo*, Object*& out) override {
-    out = nullptr;
-    return false;
-  }
-  bool ResolveAsset(const Json&, AssetKind, const Asset*& out) override {
-    out = nullptr;
-    return false;
-  }
-
- private:
-  std::string_view flag_;
-};
-
 // The manager's shared flag `name`, when it reflects one.
 const FieldInfo* ManagerFlag(std::string_view name) {
   const TypeInfo* type = ManagerType();
@@ -65,7 +41,7 @@ void WriteFlag(std::string_view name, bool& local, bool value) {
   local = value;
   const FieldInfo* flag = ManagerFlag(name);
   if (!flag || !flag->read) return;
-  FlagWriter writer(name);
+  PlainValueReader writer("ad manager flag " + std::string(name));
   flag->read(nullptr, Json(value), writer);
 }
 

@@ -20,6 +20,10 @@ const char* ArgKindName(ArgKind kind) {
   return "none";
 }
 
+void PlainValueReader::Problem(std::string_view expected, const Json& found) {
+  log::Errorf("{} expects {}, not {}", label_, expected, found.dump());
+}
+
 bool TypeInfo::IsA(const TypeInfo& other) const {
   for (const TypeInfo* t = this; t; t = t->base)
     if (t == &other) return true;

@@ -64,6 +64,28 @@ class ValueReader {
   virtual bool ResolveAsset(const Json& value, AssetKind kind, const Asset*& out) = 0;
 };
 
+// A reader for plain values written by code (numbers, flags, text): it
+// resolves no references or assets and logs each problem with a label.
+class PlainValueReader final : public ValueReader {
+ public:
+  explicit PlainValueReader(std::string label) : label_(std::move(label)) {}
+  void Problem(std::string_view expected, const Json& found) override;
+  void PushMember(std::string_view) override {}
+  void PushIndex(size_t) override {}
+  void Pop() override {}
+  bool ResolveReference(const Json&, const TypeInfo*, Object*& out) override {
+    out = nullptr;
+    return false;
+  }
+  bool ResolveAsset(const Json&, AssetKind, const Asset*& out) override {
+    out = nullptr;
+    return false;
+  }
+
+ private:
+  std::string label_;
+};
+
 // Old id -> new id, used by instantiate to point references inside a copied
 // hierarchy at the copy.
 struct RefRemap {

@@ -73,31 +73,33 @@ class TestingPanelTest : public EngineTest {
 
 TEST_F(TestingPanelTest, EachButtonReachesItsOwnManagerOperation) {
   engine.CreateGameObject("Ads")->AddComponent<PanelAdManager>();
+  // Lambdas rather than member-function pointers: GCC 12's sanitizer build
+  // miscompiles calls through a table of member-function pointers.
   struct Case {
-    void (Testing::*button)();
+    void (*button)(Testing*);
     const char* reaches;  // empty: reaches nothing
   } cases[] = {
-      {&Testing::LoadAdmobAd, "LoadAdmobInterstitial"},
-      {&Testing::showAdmobAd, "showAdmobInterstitialAd"},
-      {&Testing::LoadAdmobRewardedVideo, "LoadAdmobRewardedVideoAD"},
-      {&Testing::ShowAdmobRewardedVideo, "ShowAdmobRewardeVideoAd"},
-      {&Testing::showAdmobBanner, "showAdmobBannerAd"},
-      {&Testing::hideAdmobBanner, "HideAdmobBannerAd"},
-      {&Testing::ShowVidoraInterstitial, "ShowVidoraInterstitial"},
-      {&Testing::ShowVidoraRewardedVideo, "ShowVidoraRewardedVideo"},
-      {&Testing::showBannerMediation, "showAdmobBannerAd"},
-      {&Testing::showLargeBannerMediation, "showAdmobLargeBannerAd"},
-      {&Testing::showInterstitialMediation, ""},
-      {&Testing::showRewardedVideoMediation, ""},
-      {&Testing::hideBannerMediation, "HideAdmobBannerAd"},
-      {&Testing::hideLargeBannerMediation, "hideAdmobLargeBannerAd"},
-      {&Testing::Sharing, "OnAndroidTextSharingClick"},
-      {&Testing::MoreApps, "MoreApps"},
-      {&Testing::RateUs, "RateUs"},
+      {[](Testing* t) { t->LoadAdmobAd(); }, "LoadAdmobInterstitial"},
+      {[](Testing* t) { t->showAdmobAd(); }, "showAdmobInterstitialAd"},
+      {[](Testing* t) { t->LoadAdmobRewardedVideo(); }, "LoadAdmobRewardedVideoAD"},
+      {[](Testing* t) { t->ShowAdmobRewardedVideo(); }, "ShowAdmobRewardeVideoAd"},
+      {[](Testing* t) { t->showAdmobBanner(); }, "showAdmobBannerAd"},
+      {[](Testing* t) { t->hideAdmobBanner(); }, "HideAdmobBannerAd"},
+      {[](Testing* t) { t->ShowVidoraInterstitial(); }, "ShowVidoraInterstitial"},
+      {[](Testing* t) { t->ShowVidoraRewardedVideo(); }, "ShowVidoraRewardedVideo"},
+      {[](Testing* t) { t->showBannerMediation(); }, "showAdmobBannerAd"},
+      {[](Testing* t) { t->showLargeBannerMediation(); }, "showAdmobLargeBannerAd"},
+      {[](Testing* t) { t->showInterstitialMediation(); }, ""},
+      {[](Testing* t) { t->showRewardedVideoMediation(); }, ""},
+      {[](Testing* t) { t->hideBannerMediation(); }, "HideAdmobBannerAd"},
+      {[](Testing* t) { t->hideLargeBannerMediation(); }, "hideAdmobLargeBannerAd"},
+      {[](Testing* t) { t->Sharing(); }, "OnAndroidTextSharingClick"},
+      {[](Testing* t) { t->MoreApps(); }, "MoreApps"},
+      {[](Testing* t) { t->RateUs(); }, "RateUs"},
   };
   for (const Case& c : cases) {
     PanelAdManager::calls.clear();
-    (panel->*c.button)();
+    c.button(panel);
     std::vector<std::string> expected;
     if (*c.reaches) expected.push_back(c.reaches);
     EXPECT_EQ(PanelAdManager::calls, expected) << "expected " << c.reaches;
