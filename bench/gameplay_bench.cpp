@@ -37,7 +37,9 @@ class Session {
   ~Session() { log::SetConsoleEnabled(true); }
 
   bool ok() const { return host_->ok(); }
-  const std::string firstError() const { return host_->errors().empty() ? "" : host_->errors().front(); }
+  const std::string firstError() const {
+    return host_->errors().empty() ? "" : host_->errors().front();
+  }
 
   // Loads the gameplay scene on `level` and runs its first frame (the
   // objective panel).
@@ -111,7 +113,8 @@ void BM_GameplayFrameLevel1(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GameplayFrameLevel1);
 

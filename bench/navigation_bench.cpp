@@ -40,7 +40,8 @@ struct City {
     for (int i = 0; i < count; ++i) {
       GameObject* b = engine->CreateGameObject("Building");
       Vector3 extent{rng.Range(8, 30), rng.Range(4, 30), rng.Range(8, 30)};
-      b->transform()->setPosition({rng.Range(-half, half), extent.y * 0.5f, rng.Range(-half, half)});
+      b->transform()->setPosition(
+          {rng.Range(-half, half), extent.y * 0.5f, rng.Range(-half, half)});
       if (i % 4 == 0) b->transform()->setEulerAngles({0, rng.Range(0, 90), 0});
       auto* s = b->AddComponent<NavMeshSource>();
       s->size = extent;

@@ -13,10 +13,10 @@ namespace {
 
 using namespace cm;
 
-constexpr int kGrid = 50;          // buildings per side
-constexpr float kSpacing = 20;     // m between building centres
+constexpr int kGrid = 50;       // buildings per side
+constexpr float kSpacing = 20;  // m between building centres
 constexpr float kHalfCity = kGrid * kSpacing / 2;
-constexpr int kQueries = 10000;    // per benchmark iteration
+constexpr int kQueries = 10000;  // per benchmark iteration
 
 struct City {
   City() {
@@ -33,7 +33,8 @@ struct City {
       for (int j = 0; j < kGrid; ++j) {
         GameObject* b = engine.CreateGameObject("building", blocks->transform());
         float h = height(rng);
-        b->transform()->setPosition({-kHalfCity + kSpacing * (i + 0.5f), h / 2, -kHalfCity + kSpacing * (j + 0.5f)});
+        b->transform()->setPosition(
+            {-kHalfCity + kSpacing * (i + 0.5f), h / 2, -kHalfCity + kSpacing * (j + 0.5f)});
         b->AddComponent<BoxCollider>()->size = {10, h, 10};
       }
     }
@@ -85,7 +86,8 @@ void BM_RaycastAll10k(benchmark::State& state) {
   City& c = TheCity();
   size_t hits = 0;
   for (auto _ : state)
-    for (int q = 0; q < kQueries; ++q) hits += Physics::RaycastAll(c.points[size_t(q)], c.dirs[size_t(q)], 200).size();
+    for (int q = 0; q < kQueries; ++q)
+      hits += Physics::RaycastAll(c.points[size_t(q)], c.dirs[size_t(q)], 200).size();
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations() * kQueries);
 }
@@ -97,14 +99,19 @@ void BM_OverlapSphere10k(benchmark::State& state) {
   c.world->setAutoSyncTransforms(state.range(1) != 0);
   size_t found = 0;
   for (auto _ : state)
-    for (int q = 0; q < kQueries; ++q) found += Physics::OverlapSphere(c.points[size_t(q)], radius).size();
+    for (int q = 0; q < kQueries; ++q)
+      found += Physics::OverlapSphere(c.points[size_t(q)], radius).size();
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations() * kQueries);
   state.counters["found/query"] = double(found) / double(state.iterations() * kQueries);
   c.world->setAutoSyncTransforms(true);
 }
 // Args: {radius m, autoSyncTransforms}.
-BENCHMARK(BM_OverlapSphere10k)->Args({5, 1})->Args({5, 0})->Args({30, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapSphere10k)
+    ->Args({5, 1})
+    ->Args({5, 0})
+    ->Args({30, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SphereCast10k(benchmark::State& state) {
   City& c = TheCity();
@@ -147,8 +154,10 @@ void BM_Step500Bodies(benchmark::State& state) {
       GameObject* o = engine->CreateGameObject("body");
       int x = i % 10, y = i / 100, zz = (i / 10) % 10;
       o->transform()->setPosition({(x - 4.5f) * 1.3f, 1 + y * 1.3f, (zz - 4.5f) * 1.3f});
-      if (i % 2) o->AddComponent<SphereCollider>();
-      else o->AddComponent<BoxCollider>();
+      if (i % 2)
+        o->AddComponent<SphereCollider>();
+      else
+        o->AddComponent<BoxCollider>();
       o->AddComponent<Rigidbody>();
     }
     engine->Step(0.02);

@@ -39,10 +39,20 @@ class BenchDir {
 
 // The keys a full save of the game holds: singles plus 30 levels and 5 cars.
 std::vector<std::string> GameKeys() {
-  std::vector<std::string> keys = {"Cash",        "Level",       "LevelsUnlocked",   "LastUnlocked",
-                                   "SoundVolume", "MusicVolume", "StartSoundVolume", "StartMusicVolume",
-                                   "SoundSystem", "MusicSystem", "Steer",            "RateUs",
-                                   "FirstCycle",  "Consent"};
+  std::vector<std::string> keys = {"Cash",
+                                   "Level",
+                                   "LevelsUnlocked",
+                                   "LastUnlocked",
+                                   "SoundVolume",
+                                   "MusicVolume",
+                                   "StartSoundVolume",
+                                   "StartMusicVolume",
+                                   "SoundSystem",
+                                   "MusicSystem",
+                                   "Steer",
+                                   "RateUs",
+                                   "FirstCycle",
+                                   "Consent"};
   for (int i = 0; i < 30; ++i) {
     keys.push_back(cm::keys::StarKey(i));
     keys.push_back(cm::keys::TimeKey(i));
@@ -141,12 +151,15 @@ void BM_RawUpsertSynchronous(benchmark::State& state) {
   BenchDir dir;
   sqlite3* db = nullptr;
   sqlite3_open(dir.File().c_str(), &db);
-  std::string setup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = " + std::to_string(state.range(0)) +
-                      "; CREATE TABLE t (key TEXT PRIMARY KEY, value) WITHOUT ROWID";
+  std::string setup =
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = " + std::to_string(state.range(0)) +
+      "; CREATE TABLE t (key TEXT PRIMARY KEY, value) WITHOUT ROWID";
   sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES ('Cash', ?1) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                     -1, &stmt, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "INSERT INTO t VALUES ('Cash', ?1) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+      -1, &stmt, nullptr);
   int value = 0;
   for (auto _ : state) {
     sqlite3_bind_int(stmt, 1, ++value);

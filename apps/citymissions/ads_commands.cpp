@@ -88,8 +88,9 @@ const bool adsRegistered = [] {
   return true;
 }();
 
-CommandRegistrar adsCommand("ads", {"ads fill NETWORK KIND yes|no | ads close | ads finish completed|skipped|failed",
-                                    ValidateAds, RunAds});
+CommandRegistrar adsCommand(
+    "ads", {"ads fill NETWORK KIND yes|no | ads close | ads finish completed|skipped|failed",
+            ValidateAds, RunAds});
 
 // `args` are the three tokens after "ad".
 std::string ValidateAdExpectation(const std::vector<Token>& args) {

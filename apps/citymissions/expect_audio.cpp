@@ -40,19 +40,18 @@ ExpectationRegistrar notPlaying(
       return ExpectResult::Check(!s->isPlaying(), "not playing", Describe(*s));
     });
 
-ExpectationRegistrar sound("sound", "CLIP", 1, 1,
-                           [](ExpectContext& ctx, const std::vector<Token>& args) {
-                             size_t count = 0;
-                             for (const EngineEvent& e : ctx.events()) {
-                               if (e.kind != "sound.play") continue;
-                               auto it = e.data.find("clip");
-                               if (it != e.data.end() && it->is_string() &&
-                                   it->get<std::string>() == args[0].text)
-                                 ++count;
-                             }
-                             return ExpectResult::Check(count > 0, args[0].text + " played",
-                                                        "played " + std::to_string(count) + " times");
-                           });
+ExpectationRegistrar sound(
+    "sound", "CLIP", 1, 1, [](ExpectContext& ctx, const std::vector<Token>& args) {
+      size_t count = 0;
+      for (const EngineEvent& e : ctx.events()) {
+        if (e.kind != "sound.play") continue;
+        auto it = e.data.find("clip");
+        if (it != e.data.end() && it->is_string() && it->get<std::string>() == args[0].text)
+          ++count;
+      }
+      return ExpectResult::Check(count > 0, args[0].text + " played",
+                                 "played " + std::to_string(count) + " times");
+    });
 
 ExpectationRegistrar volume(
     "volume", "PATH V [~TOL]", 2, 3, [](ExpectContext& ctx, const std::vector<Token>& argsIn) {

@@ -336,7 +336,8 @@ Script Parse(std::string_view text, std::string file, std::vector<ParseError>& e
       if (const CommandDef* added = FindCommand(cmd.name)) {
         std::string problem = added->validate ? added->validate(cmd.args) : std::string();
         if (!problem.empty()) {
-          errors.push_back({lineNo, 0, cmd.name + ": " + problem + " (usage: " + added->usage + ")"});
+          errors.push_back(
+              {lineNo, 0, cmd.name + ": " + problem + " (usage: " + added->usage + ")"});
           continue;
         }
         script.commands.push_back(std::move(cmd));
@@ -368,7 +369,9 @@ std::map<std::string, CommandDef, std::less<>>& AddedCommands() {
 
 }  // namespace
 
-void RegisterCommand(std::string name, CommandDef def) { AddedCommands()[std::move(name)] = std::move(def); }
+void RegisterCommand(std::string name, CommandDef def) {
+  AddedCommands()[std::move(name)] = std::move(def);
+}
 
 const CommandDef* FindCommand(std::string_view name) {
   if (Shapes().find(name) != Shapes().end()) return nullptr;  // built-ins stay built in

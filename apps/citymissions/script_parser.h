@@ -102,7 +102,9 @@ void RegisterCommand(std::string name, CommandDef def);
 const CommandDef* FindCommand(std::string_view name);
 
 struct CommandRegistrar {
-  CommandRegistrar(std::string name, CommandDef def) { RegisterCommand(std::move(name), std::move(def)); }
+  CommandRegistrar(std::string name, CommandDef def) {
+    RegisterCommand(std::move(name), std::move(def));
+  }
 };
 
 }  // namespace cm::script

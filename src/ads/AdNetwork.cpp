@@ -18,7 +18,8 @@ void Take(const Json& j, const char* key, T& field) {
   } else if constexpr (std::is_same_v<T, bool>) {
     if (!it->is_boolean()) throw std::runtime_error(std::string(key) + " is not true or false");
   } else {
-    if (!it->is_number_integer()) throw std::runtime_error(std::string(key) + " is not a whole number");
+    if (!it->is_number_integer())
+      throw std::runtime_error(std::string(key) + " is not a whole number");
   }
   field = it->get<T>();
 }

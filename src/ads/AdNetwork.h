@@ -28,10 +28,19 @@ struct AdNetwork {
   std::string updated_at;  // date-time text, not used
 
   static void Reflect(Reflector<AdNetwork>& r) {
-    r.CM_FIELD(id).CM_FIELD(mobile_app_id).CM_FIELD(platform_id).CM_FIELD(admob_app_id)
-        .CM_FIELD(admob_banner_id).CM_FIELD(admob_interstitial_id).CM_FIELD(admob_reward_id)
-        .CM_FIELD(vidora_app_id).CM_FIELD(vidora_banner_id).CM_FIELD(vidora_interstitial_id)
-        .CM_FIELD(vidora_reward_id).CM_FIELD(is_ads).CM_FIELD(created_at, "date-time")
+    r.CM_FIELD(id)
+        .CM_FIELD(mobile_app_id)
+        .CM_FIELD(platform_id)
+        .CM_FIELD(admob_app_id)
+        .CM_FIELD(admob_banner_id)
+        .CM_FIELD(admob_interstitial_id)
+        .CM_FIELD(admob_reward_id)
+        .CM_FIELD(vidora_app_id)
+        .CM_FIELD(vidora_banner_id)
+        .CM_FIELD(vidora_interstitial_id)
+        .CM_FIELD(vidora_reward_id)
+        .CM_FIELD(is_ads)
+        .CM_FIELD(created_at, "date-time")
         .CM_FIELD(updated_at, "date-time");
   }
 };

@@ -76,9 +76,12 @@ std::string OneLine(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
     else if (c < 0x20 || c == 0x7f) {
       out += "\\x";
       out.push_back(hex[c >> 4]);
@@ -215,7 +218,8 @@ void ConfigurationHandler::loadAdsOrThrow() {
   manager.Call("LoadAds");
   manager.Call("showAdmobBannerAd");
   Component* overlay = FindLive(loadingOverlayType);
-  const MethodInfo* open = overlay ? overlay->GetType().FindMethod("createCustomLoadingPanel") : nullptr;
+  const MethodInfo* open =
+      overlay ? overlay->GetType().FindMethod("createCustomLoadingPanel") : nullptr;
   if (!open || !open->call) {
     log::Infof("ad configuration: no {} in the scene; loading overlay skipped", loadingOverlayType);
     return;

@@ -65,14 +65,22 @@ class ConfigurationHandler : public Component {
   void LoadAds();
 
   static void Reflect(Reflector<ConfigurationHandler>& r) {
-    r.CM_FIELD(url).CM_FIELD(Android_PlatformId).CM_FIELD(iOS_PlatformId).CM_FIELD(appId)
-        .CM_FIELD(isFirebase).CM_FIELD(isDeveloperMode)
-        .CM_FIELD(connectTimeoutSeconds, "seconds").CM_FIELD(requestTimeoutSeconds, "seconds")
+    r.CM_FIELD(url)
+        .CM_FIELD(Android_PlatformId)
+        .CM_FIELD(iOS_PlatformId)
+        .CM_FIELD(appId)
+        .CM_FIELD(isFirebase)
+        .CM_FIELD(isDeveloperMode)
+        .CM_FIELD(connectTimeoutSeconds, "seconds")
+        .CM_FIELD(requestTimeoutSeconds, "seconds")
         .CM_FIELD(maxResponseBytes, "bytes")
         .property("URL", [](const Self& s) { return s.URL; })
         .property("JSONstring", [](const Self& s) { return s.JSONstring; })
-        .CM_METHOD(settingDefaultData).CM_METHOD(InitializeServerData)
-        .CM_METHOD(processingAdNetworkData).CM_METHOD(DisplayData).CM_METHOD(CustomServerData)
+        .CM_METHOD(settingDefaultData)
+        .CM_METHOD(InitializeServerData)
+        .CM_METHOD(processingAdNetworkData)
+        .CM_METHOD(DisplayData)
+        .CM_METHOD(CustomServerData)
         .CM_METHOD(LoadAds);
   }
 

@@ -11,25 +11,32 @@
 namespace cm {
 
 // The ad identifiers of one platform (the same twelve keys for both).
-#define CM_PLATFORM_AD_FIELDS                                                          \
-  std::string admob_app_id;                                                            \
-  std::string admob_banner_id;                                                         \
-  std::string admob_Interstitial_id;                                                   \
-  std::string admob_Rewarded_Video_id;                                                 \
-  std::string vidora_app_id;                                                           \
-  std::string vidora_banner_id;                                                        \
-  std::string vidora_Interstitial_id;                                                  \
-  std::string vidora_Rewarded_Video_id;                                                \
-  std::string fb_app_id;                                                               \
-  std::string fb_banner_id;                                                            \
-  std::string fb_Interstitial_id;                                                      \
+#define CM_PLATFORM_AD_FIELDS           \
+  std::string admob_app_id;             \
+  std::string admob_banner_id;          \
+  std::string admob_Interstitial_id;    \
+  std::string admob_Rewarded_Video_id;  \
+  std::string vidora_app_id;            \
+  std::string vidora_banner_id;         \
+  std::string vidora_Interstitial_id;   \
+  std::string vidora_Rewarded_Video_id; \
+  std::string fb_app_id;                \
+  std::string fb_banner_id;             \
+  std::string fb_Interstitial_id;       \
   std::string fb_Rewarded_Video_id;
 
-#define CM_PLATFORM_AD_REFLECT(r)                                                      \
-  r.CM_FIELD(admob_app_id).CM_FIELD(admob_banner_id).CM_FIELD(admob_Interstitial_id)   \
-      .CM_FIELD(admob_Rewarded_Video_id).CM_FIELD(vidora_app_id).CM_FIELD(vidora_banner_id) \
-      .CM_FIELD(vidora_Interstitial_id).CM_FIELD(vidora_Rewarded_Video_id)             \
-      .CM_FIELD(fb_app_id).CM_FIELD(fb_banner_id).CM_FIELD(fb_Interstitial_id)         \
+#define CM_PLATFORM_AD_REFLECT(r)         \
+  r.CM_FIELD(admob_app_id)                \
+      .CM_FIELD(admob_banner_id)          \
+      .CM_FIELD(admob_Interstitial_id)    \
+      .CM_FIELD(admob_Rewarded_Video_id)  \
+      .CM_FIELD(vidora_app_id)            \
+      .CM_FIELD(vidora_banner_id)         \
+      .CM_FIELD(vidora_Interstitial_id)   \
+      .CM_FIELD(vidora_Rewarded_Video_id) \
+      .CM_FIELD(fb_app_id)                \
+      .CM_FIELD(fb_banner_id)             \
+      .CM_FIELD(fb_Interstitial_id)       \
       .CM_FIELD(fb_Rewarded_Video_id)
 
 struct AndroidAds {
@@ -56,7 +63,10 @@ struct RootObject {
   bool is_ads = false;
 
   static void Reflect(Reflector<RootObject>& r) {
-    r.CM_FIELD(iOS_Ad).CM_FIELD(Android_Ads).CM_FIELD(iOS_Priority).CM_FIELD(Android_Priority)
+    r.CM_FIELD(iOS_Ad)
+        .CM_FIELD(Android_Ads)
+        .CM_FIELD(iOS_Priority)
+        .CM_FIELD(Android_Priority)
         .CM_FIELD(is_ads);
   }
 };

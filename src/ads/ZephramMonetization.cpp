@@ -37,10 +37,12 @@ void ZephramMonetization::Reflect(Reflector<ZephramMonetization>& r) {
       .CM_FIELD(default_is_ads)
       .CM_FIELD(BannerAdPosition)
       .CM_FIELD(storeAddress, "store web address")
-      .property("isAdMobBannerLoaded", [](const ZephramMonetization& m) { return m.isAdMobBannerLoaded; })
+      .property("isAdMobBannerLoaded",
+                [](const ZephramMonetization& m) { return m.isAdMobBannerLoaded; })
       .property("isLargeBannerAdLoaded",
                 [](const ZephramMonetization& m) { return m.isLargeBannerAdLoaded; })
-      .property("BannerAdPOSITIONS", [](const ZephramMonetization& m) { return m.BannerAdPOSITIONS; })
+      .property("BannerAdPOSITIONS",
+                [](const ZephramMonetization& m) { return m.BannerAdPOSITIONS; })
       .CM_METHOD(InitializeAdNetwork)
       .CM_METHOD(LoadAds)
       .CM_METHOD(LoadAdmobInterstitial)
@@ -102,18 +104,25 @@ void ZephramMonetization::Start() {
   AdRewardedVideo& video = service->networkA().RewardedVideo();
   rewardBasedVideoAd = &video;
   using Self = ZephramMonetization;
-  Listen(video.onAdLoaded, +[](Self* m) { m->HandleRewardBasedVideoLoaded(m->rewardBasedVideoAd); });
-  Listen(video.onAdFailedToLoad, +[](Self* m, const AdFailedArgs& a) {
-    m->HandleRewardBasedVideoFailedToLoad(m->rewardBasedVideoAd, a);
-  });
-  Listen(video.onAdOpening, +[](Self* m) { m->HandleRewardBasedVideoOpened(m->rewardBasedVideoAd); });
-  Listen(video.onAdStarted, +[](Self* m) { m->HandleRewardBasedVideoStarted(m->rewardBasedVideoAd); });
-  Listen(video.onAdRewarded, +[](Self* m, const AdReward& reward) {
-    m->HandleRewardBasedVideoRewarded(m->rewardBasedVideoAd, reward);
-  });
-  Listen(video.onAdClosed, +[](Self* m) { m->HandleRewardBasedVideoClosed(m->rewardBasedVideoAd); });
-  Listen(video.onAdLeavingApplication,
-         +[](Self* m) { m->HandleRewardBasedVideoLeftApplication(m->rewardBasedVideoAd); });
+  Listen(
+      video.onAdLoaded, +[](Self* m) { m->HandleRewardBasedVideoLoaded(m->rewardBasedVideoAd); });
+  Listen(
+      video.onAdFailedToLoad, +[](Self* m, const AdFailedArgs& a) {
+        m->HandleRewardBasedVideoFailedToLoad(m->rewardBasedVideoAd, a);
+      });
+  Listen(
+      video.onAdOpening, +[](Self* m) { m->HandleRewardBasedVideoOpened(m->rewardBasedVideoAd); });
+  Listen(
+      video.onAdStarted, +[](Self* m) { m->HandleRewardBasedVideoStarted(m->rewardBasedVideoAd); });
+  Listen(
+      video.onAdRewarded, +[](Self* m, const AdReward& reward) {
+        m->HandleRewardBasedVideoRewarded(m->rewardBasedVideoAd, reward);
+      });
+  Listen(
+      video.onAdClosed, +[](Self* m) { m->HandleRewardBasedVideoClosed(m->rewardBasedVideoAd); });
+  Listen(
+      video.onAdLeavingApplication,
+      +[](Self* m) { m->HandleRewardBasedVideoLeftApplication(m->rewardBasedVideoAd); });
 }
 
 void ZephramMonetization::OnDestroy() {
@@ -201,7 +210,8 @@ void ZephramMonetization::showAdmobBannerAd() {
   AdService* service = Service();
   if (!service) return;
   if (bannerAd) bannerAd->Hide();
-  bannerAd = service->networkA().CreateBannerView(BannerAdID, AdSize::SmartBanner, BannerAdPOSITIONS);
+  bannerAd =
+      service->networkA().CreateBannerView(BannerAdID, AdSize::SmartBanner, BannerAdPOSITIONS);
   AdBannerView* view = bannerAd;
   Ref<ZephramMonetization> self(this);
   view->onAdLoaded.Subscribe([self, view] {

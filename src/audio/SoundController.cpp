@@ -41,8 +41,8 @@ class NumberWriter final : public ValueReader {
  public:
   explicit NumberWriter(const GameObject& car) : car_(car) {}
   void Problem(std::string_view expected, const Json& found) override {
-    log::Warnf("SoundController: the car audio of '{}' expects {} for a volume, not {}", car_.Path(),
-               expected, found.dump());
+    log::Warnf("SoundController: the car audio of '{}' expects {} for a volume, not {}",
+               car_.Path(), expected, found.dump());
   }
   void PushMember(std::string_view) override {}
   void PushIndex(size_t) override {}
@@ -121,8 +121,9 @@ SavedStore* SoundController::store() {
   SavedStore* s = engine ? engine->store() : nullptr;
   if (!s && !missingStoreLogged_) {
     missingStoreLogged_ = true;
-    log::Errorf("SoundController '{}': no saved store is set; volumes stay at 0.5 and are not saved",
-                gameObject()->Path());
+    log::Errorf(
+        "SoundController '{}': no saved store is set; volumes stay at 0.5 and are not saved",
+        gameObject()->Path());
   }
   return s;
 }
@@ -211,7 +212,8 @@ void SoundController::StopCarsSounds() { SetCarsSounds(false); }
 
 void SoundController::SetCarsSounds(bool on) {
   SoundModel* m = sounds();
-  GameObject* cars = m && !m->CarsAudioSources.empty() ? m->CarsAudioSources.front().get() : nullptr;
+  GameObject* cars =
+      m && !m->CarsAudioSources.empty() ? m->CarsAudioSources.front().get() : nullptr;
   if (cars) {
     for (Transform* child : cars->transform()->children())
       if (auto* source = child->gameObject()->GetComponent<AudioSource>()) source->setEnabled(on);
@@ -284,9 +286,10 @@ void SoundController::ChangeSoundSetting(float _value) {
   if (!audio) {
     if (!missingCarAudioLogged_) {
       missingCarAudioLogged_ = true;
-      log::Warnf("SoundController: '{}' has no vehicle-audio component with the fields {}, {}, {}, {}",
-                 car->Path(), kVehicleAudioFields[0], kVehicleAudioFields[1], kVehicleAudioFields[2],
-                 kVehicleAudioFields[3]);
+      log::Warnf(
+          "SoundController: '{}' has no vehicle-audio component with the fields {}, {}, {}, {}",
+          car->Path(), kVehicleAudioFields[0], kVehicleAudioFields[1], kVehicleAudioFields[2],
+          kVehicleAudioFields[3]);
     }
     return;
   }

@@ -58,16 +58,16 @@ class SoundController : public GameElements {
   void Awake() override;
 
   // --- screens ---------------------------------------------------------------------
-  void ObjectiveMenu();  // objective panel music
-  void PauseMenu();      // pause panel music
-  void GamePlay();       // game-play music; spare sources and car sounds back on
-  void LevelComplete();  // level-complete jingle
+  void ObjectiveMenu();       // objective panel music
+  void PauseMenu();           // pause panel music
+  void GamePlay();            // game-play music; spare sources and car sounds back on
+  void LevelComplete();       // level-complete jingle
   void LevelFail(int index);  // level-failed jingle, whatever the index
 
   // --- effects ---------------------------------------------------------------------
-  void ButtonClick();    // the click as a one-shot on ButtonSource
-  void OtherSource1();   // OtherClip1 on OtherSource1
-  void OtherSource2();   // OtherClip2 on OtherSource2 (the danger-zone warning)
+  void ButtonClick();   // the click as a one-shot on ButtonSource
+  void OtherSource1();  // OtherClip1 on OtherSource1
+  void OtherSource2();  // OtherClip2 on OtherSource2 (the danger-zone warning)
   void OtherSource2Stop();
   void StopConstructionSound();  // same as OtherSource2Stop
   // Ambient car sounds (the sources on the children of the first

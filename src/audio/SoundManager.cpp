@@ -71,8 +71,10 @@ void SoundManager::Start() {
   setMusic();
   // Showing the saved value is not a change by the player: the sliders'
   // handlers are not run for it.
-  if (Slider* slider = SliderOn(SoundsSlider)) slider->SetValueWithoutNotify(SavedVolume(keys::SoundVolume));
-  if (Slider* slider = SliderOn(MusicSlider)) slider->SetValueWithoutNotify(SavedVolume(keys::MusicVolume));
+  if (Slider* slider = SliderOn(SoundsSlider))
+    slider->SetValueWithoutNotify(SavedVolume(keys::SoundVolume));
+  if (Slider* slider = SliderOn(MusicSlider))
+    slider->SetValueWithoutNotify(SavedVolume(keys::MusicVolume));
 }
 
 // ---------------------------------------------------------------------------
@@ -120,14 +122,16 @@ void SoundManager::setMusic() {
   const float volume = SavedVolume(keys::MusicVolume);
   for (const SoundConfig& config : _MusicAudioSources) {
     // A music config without a source is skipped like an effect config.
-    if (AudioSource* source = config.m_AudioSource.get()) source->setVolume(volume * config.maxVolume);
+    if (AudioSource* source = config.m_AudioSource.get())
+      source->setVolume(volume * config.maxVolume);
   }
 }
 
 void SoundManager::OnSoundValueChanged() {
   Slider* slider = SliderOn(SoundsSlider);
   if (!slider) {
-    log::Warnf("SoundManager '{}': OnSoundValueChanged without a sound slider", gameObject()->Path());
+    log::Warnf("SoundManager '{}': OnSoundValueChanged without a sound slider",
+               gameObject()->Path());
     return;
   }
   SaveVolume(keys::SoundVolume, slider->value());
@@ -137,7 +141,8 @@ void SoundManager::OnSoundValueChanged() {
 void SoundManager::OnMusicValueChanged() {
   Slider* slider = SliderOn(MusicSlider);
   if (!slider) {
-    log::Warnf("SoundManager '{}': OnMusicValueChanged without a music slider", gameObject()->Path());
+    log::Warnf("SoundManager '{}': OnMusicValueChanged without a music slider",
+               gameObject()->Path());
     return;
   }
   SaveVolume(keys::MusicVolume, slider->value());
@@ -231,15 +236,31 @@ void SoundManager::playOneShot(AudioSource* _audioSource, const AudioClip* _clip
   if (_audioSource) _audioSource->PlayOneShot(_clip);
 }
 
-void SoundManager::PlayIndicatorSound(bool shouldPlay) { PlaySound(IndicatorAudioSource, shouldPlay); }
-void SoundManager::PlayTreeCuttingSound(bool shouldPlay) { PlaySound(TreeCuttingAudioSource, shouldPlay); }
+void SoundManager::PlayIndicatorSound(bool shouldPlay) {
+  PlaySound(IndicatorAudioSource, shouldPlay);
+}
+void SoundManager::PlayTreeCuttingSound(bool shouldPlay) {
+  PlaySound(TreeCuttingAudioSource, shouldPlay);
+}
 void SoundManager::PlayDrillingSound(bool shouldPlay) { PlaySound(DrillerAudioSource, shouldPlay); }
-void SoundManager::PlayPressureSound(bool shouldPlay) { PlaySound(HydraulicPressAudioSource, shouldPlay); }
-void SoundManager::PlayCraneOperateSound(bool shouldPlay) { PlaySound(CraneOperatingAudioSource, shouldPlay); }
-void SoundManager::PlayCarEngineSound(bool shouldPlay) { PlaySound(CarEngineAudioSource, shouldPlay); }
-void SoundManager::PlayTruckEngineSound(bool shouldPlay) { PlaySound(TruckEngineAudioSource, shouldPlay); }
-void SoundManager::CarCrusherSound(bool shouldPlay) { PlaySound(CarCrushingAudioSource, shouldPlay); }
-void SoundManager::AttackJeepSound(bool shouldPlay) { PlaySound(AttackJeepAudioSource, shouldPlay); }
+void SoundManager::PlayPressureSound(bool shouldPlay) {
+  PlaySound(HydraulicPressAudioSource, shouldPlay);
+}
+void SoundManager::PlayCraneOperateSound(bool shouldPlay) {
+  PlaySound(CraneOperatingAudioSource, shouldPlay);
+}
+void SoundManager::PlayCarEngineSound(bool shouldPlay) {
+  PlaySound(CarEngineAudioSource, shouldPlay);
+}
+void SoundManager::PlayTruckEngineSound(bool shouldPlay) {
+  PlaySound(TruckEngineAudioSource, shouldPlay);
+}
+void SoundManager::CarCrusherSound(bool shouldPlay) {
+  PlaySound(CarCrushingAudioSource, shouldPlay);
+}
+void SoundManager::AttackJeepSound(bool shouldPlay) {
+  PlaySound(AttackJeepAudioSource, shouldPlay);
+}
 
 void SoundManager::PlayWindingDown(AudioSource* source, bool shouldPlay, float pitch) {
   if (!source) return;

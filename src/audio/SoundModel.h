@@ -11,12 +11,12 @@ namespace cm {
 class SoundModel : public GameElements {
   CM_COMPONENT(SoundModel, GameElements)
  public:
-  Ref<AudioSource> CameraSource;   // game-play music (music volume)
-  Ref<AudioSource> PanelsSource;   // objective and pause panel music (music volume)
-  Ref<AudioSource> LevelsSource;   // level-complete and level-failed jingles (sound volume)
-  Ref<AudioSource> ButtonSource;   // button clicks (sound volume)
-  Ref<AudioSource> OtherSource1;   // spare effect source (sound volume)
-  Ref<AudioSource> OtherSource2;   // spare effect source; the danger-zone warning (sound volume)
+  Ref<AudioSource> CameraSource;  // game-play music (music volume)
+  Ref<AudioSource> PanelsSource;  // objective and pause panel music (music volume)
+  Ref<AudioSource> LevelsSource;  // level-complete and level-failed jingles (sound volume)
+  Ref<AudioSource> ButtonSource;  // button clicks (sound volume)
+  Ref<AudioSource> OtherSource1;  // spare effect source (sound volume)
+  Ref<AudioSource> OtherSource2;  // spare effect source; the danger-zone warning (sound volume)
   const AudioClip* GamePlay = nullptr;
   const AudioClip* PauseMenu = nullptr;
   const AudioClip* LevelComplete = nullptr;

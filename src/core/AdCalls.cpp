@@ -52,7 +52,8 @@ void CallManager(std::string_view name, const bool* priority) {
   Component* manager = Manager();
   const MethodInfo* method = manager ? manager->GetType().FindMethod(name) : nullptr;
   if (!method || !method->call) {
-    log::Infof("ad call skipped: {}{}", call, manager ? " (the ad manager has no such operation)" : "");
+    log::Infof("ad call skipped: {}{}", call,
+               manager ? " (the ad manager has no such operation)" : "");
     return;
   }
   MethodArg arg;

@@ -15,12 +15,12 @@ class GameController : public Component {
  public:
   static inline Ref<GameController> instance;  // the live instance
 
-  Ref<PlayerController> m_playerController;   // not used
-  Ref<Transform> fpsCamera;                   // the on-foot camera rig
-  std::vector<Ref<GameObject>> ammoTemplates; // one per weapon button position
+  Ref<PlayerController> m_playerController;    // not used
+  Ref<Transform> fpsCamera;                    // the on-foot camera rig
+  std::vector<Ref<GameObject>> ammoTemplates;  // one per weapon button position
   const AnimatorOverrideController* simpleEnemyAnimator = nullptr;  // standing enemies
   const AnimatorOverrideController* crouchEnemyAnimator = nullptr;  // crouching enemies
-  Ref<LevelsController> m_levelController;    // set when created; not read
+  Ref<LevelsController> m_levelController;                          // set when created; not read
 
   void Awake() override;
   void MakeSingleton(bool shouldUsePreviousObject, bool shouldDestroyOnLoad);

@@ -59,7 +59,8 @@ LevelView* GeneralController::CurrentLevel() const {
   LevelModel* level = Level();
   if (!level) return nullptr;
   LevelView* view = level->CurrentLevelInfo.get();
-  if (!view) log::Error("GeneralController: LevelModel.CurrentLevelInfo is not set (no level is active)");
+  if (!view)
+    log::Error("GeneralController: LevelModel.CurrentLevelInfo is not set (no level is active)");
   return view;
 }
 
@@ -106,8 +107,9 @@ void GeneralController::Start() {
   activatingPanels(kObjectivePanel);
   int32_t level = general->selected_level;
   if (level < 0 || size_t(level) >= general->objectives.size()) {
-    log::Errorf("GeneralController: GeneralModel.objectives has no entry for level index {} ({} entries)",
-                level, general->objectives.size());
+    log::Errorf(
+        "GeneralController: GeneralModel.objectives has no entry for level index {} ({} entries)",
+        level, general->objectives.size());
   } else if (general->objText) {
     general->objText->text = general->objectives[size_t(level)];
   } else {
@@ -140,7 +142,8 @@ void GeneralController::btnEvents(const std::string& name) {
   } else if (name == "Ok") {
     SetTimeScale(1);
     StartTheGame();
-    if (GeneralModel* general = General()) SetShown(general->MiniMapObject, false, "GeneralModel.MiniMapObject");
+    if (GeneralModel* general = General())
+      SetShown(general->MiniMapObject, false, "GeneralModel.MiniMapObject");
     if (SoundController* sound = Sound()) sound->GamePlay();
   } else if (name == "Resume") {
     SetTimeScale(1);
@@ -165,10 +168,12 @@ void GeneralController::btnEvents(const std::string& name) {
     // The promotion buttons carry no target address.
     Application::OpenURL("");
   } else if (name == "Dismiss") {
-    if (GeneralModel* general = General()) SetShown(general->RateUsDialogue, false, "GeneralModel.RateUsDialogue");
+    if (GeneralModel* general = General())
+      SetShown(general->RateUsDialogue, false, "GeneralModel.RateUsDialogue");
   } else if (name == "LikeIt") {
     if (SavedStore* store = Store()) store->SetInt(keys::RateUs, 1);
-    if (GeneralModel* general = General()) SetShown(general->RateUsDialogue, false, "GeneralModel.RateUsDialogue");
+    if (GeneralModel* general = General())
+      SetShown(general->RateUsDialogue, false, "GeneralModel.RateUsDialogue");
     AdCalls::RateUs();
   }
   // "Tilt", "Steering", "Buttons" and every other name: nothing. The steering
@@ -184,7 +189,8 @@ void GeneralController::PickItem() {
   if (LevelView* view = CurrentLevel()) {
     Transform* destinations = view->Destinations.get();
     Transform* current = destinations ? destinations->GetChild(view->currentDestination) : nullptr;
-    MinimapMarker* marker = current ? current->gameObject()->GetComponent<MinimapMarker>() : nullptr;
+    MinimapMarker* marker =
+        current ? current->gameObject()->GetComponent<MinimapMarker>() : nullptr;
     if (marker) {
       // Removing the marker deletes its icon from the map.
       Destroy(marker);
@@ -247,7 +253,9 @@ void GeneralController::StopEffect() {
   effect->StoppingEffect();
 }
 
-void GeneralController::CloseThisPanel(GameObject* panel) { SetShown(panel, false, "the panel to close"); }
+void GeneralController::CloseThisPanel(GameObject* panel) {
+  SetShown(panel, false, "the panel to close");
+}
 
 void GeneralController::LikeItDialogue() {
   GeneralModel* general = General();

@@ -42,8 +42,10 @@ void GeneralController::DeactivateActivePlayer() {
   }
   int32_t slot = general->selected_player;
   if (slot < 0 || size_t(slot) >= players->players.size()) {
-    log::Errorf("GeneralController: selected_player {} is not a slot of PlayerController.players ({} slots)",
-                slot, players->players.size());
+    log::Errorf(
+        "GeneralController: selected_player {} is not a slot of PlayerController.players ({} "
+        "slots)",
+        slot, players->players.size());
     return;
   }
   if (GameObject* player = players->players[size_t(slot)].Player.get()) {
@@ -67,7 +69,8 @@ void GeneralController::LevelComplete() {
     SetBestTime(general->selected_level, int32_t(std::floor(timer->TimeConsumeInLevel)));
     timer->isComplete = false;  // stops the count
   } else {
-    log::Error("GeneralController: GeneralModel.timer is not set; medals and best time not recorded");
+    log::Error(
+        "GeneralController: GeneralModel.timer is not set; medals and best time not recorded");
   }
   ShowExtraText(level->levelCompleteText, level->isLevelCompleteExtraText, level->CompletedText,
                 "LevelModel.levelCompleteText");
@@ -162,7 +165,8 @@ void GeneralController::GameOver() {
   } else {
     GameOverDelay();
   }
-  if (general->isCalculateAwardOnFailed) RewardCalculation(general->EarnedCashFailed, general->TotalCashFailed);
+  if (general->isCalculateAwardOnFailed)
+    RewardCalculation(general->EarnedCashFailed, general->TotalCashFailed);
   DeactivateActivePlayer();
 }
 
@@ -182,7 +186,8 @@ void GeneralController::ShowThreat() {
     effect->transform()->setPosition(player->transform()->position());
     effect->transform()->setRotation(player->transform()->rotation());
   } else {
-    log::Warn("GeneralController: no on-foot player in the scene; death effect shown where it stands");
+    log::Warn(
+        "GeneralController: no on-foot player in the scene; death effect shown where it stands");
   }
   effect->SetActive(true);
 }

@@ -12,8 +12,9 @@ void LevelCompleteTrigger::OnTriggerEnter(Collider* other) {
   if (LevelController* level = root && root->controller ? root->controller->level.get() : nullptr) {
     level->ActivateNextDestinationPoint();
   } else {
-    log::Errorf("LevelCompleteTrigger '{}': no controller.level in the scene; destination not completed",
-                gameObject()->Path());
+    log::Errorf(
+        "LevelCompleteTrigger '{}': no controller.level in the scene; destination not completed",
+        gameObject()->Path());
   }
   // Counts once: the trigger switches itself off.
   gameObject()->SetActive(false);

@@ -9,7 +9,8 @@ namespace cm {
 void LevelFailTrigger::OnTriggerEnter(Collider* other) {
   if (!other || !other->gameObject()->CompareTag("Player")) return;
   Game* root = game();
-  if (GeneralController* general = root && root->controller ? root->controller->general.get() : nullptr) {
+  if (GeneralController* general =
+          root && root->controller ? root->controller->general.get() : nullptr) {
     general->GameOver();
   } else {
     log::Errorf("LevelFailTrigger '{}': no controller.general in the scene; no game over",

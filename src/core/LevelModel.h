@@ -12,21 +12,21 @@ namespace cm {
 class LevelModel : public GameElements {
   CM_COMPONENT(LevelModel, GameElements)
  public:
-  bool isSimple = false;             // not used
-  bool isLevelStartDelay = false;    // copy of the active level's isStartDelay
-  float StartDelayTime = 0;          // seconds; copy of the active level's StartDelayTime
-  bool isLevelEndTime = false;       // the final level-complete step waits EndTime
-  float EndTime = 0;                 // seconds; copied from the active level's levelEndTime
-  bool isGameOverDelay = false;      // the game-over screen waits GameOverDelay
-  float GameOverDelay = 0;           // seconds
-  Ref<Animator> FadeInAndOut;        // full-screen fade; bool parameter "isAgain"
+  bool isSimple = false;           // not used
+  bool isLevelStartDelay = false;  // copy of the active level's isStartDelay
+  float StartDelayTime = 0;        // seconds; copy of the active level's StartDelayTime
+  bool isLevelEndTime = false;     // the final level-complete step waits EndTime
+  float EndTime = 0;               // seconds; copied from the active level's levelEndTime
+  bool isGameOverDelay = false;    // the game-over screen waits GameOverDelay
+  float GameOverDelay = 0;         // seconds
+  Ref<Animator> FadeInAndOut;      // full-screen fade; bool parameter "isAgain"
   bool isLevelFailedExtraText = false;
   Ref<Text> levelFailedText;
   std::string FailedText;
   bool isLevelCompleteExtraText = false;
   Ref<Text> levelCompleteText;
   std::string CompletedText;
-  Ref<LevelView> CurrentLevelInfo;   // the level being played
+  Ref<LevelView> CurrentLevelInfo;  // the level being played
 
   static void Reflect(Reflector<LevelModel>& r) {
     r.CM_FIELD(isSimple)

@@ -1,8 +1,8 @@
 #pragma once
 // The model aggregate: references to the scene's data components.
+#include "audio/SoundModel.h"
 #include "core/GameElements.h"
 #include "core/GeneralModel.h"
-#include "audio/SoundModel.h"
 #include "core/HintModel.h"
 #include "core/LevelModel.h"
 #include "core/UIModel.h"

@@ -23,9 +23,10 @@ GameObject* PlayerController::ObjectToPlace(int32_t slot) const {
   if (group && !group->FpsAllThings.empty()) {
     if (GameObject* first = group->FpsAllThings.front().get()) return first;
   }
-  log::Errorf("PlayerController '{}': the on-foot slot's player '{}' has no FPSThings with a "
-              "first thing; placing the slot's player itself",
-              gameObject()->Path(), player->Path());
+  log::Errorf(
+      "PlayerController '{}': the on-foot slot's player '{}' has no FPSThings with a "
+      "first thing; placing the slot's player itself",
+      gameObject()->Path(), player->Path());
   return player;
 }
 
@@ -48,8 +49,9 @@ void PlayerController::ActivatePlayer(int32_t player, Transform* currentPosition
       placed->transform()->setPosition(currentPosition->position());
       placed->transform()->setRotation(currentPosition->rotation());
     } else if (!currentPosition) {
-      log::Errorf("PlayerController '{}': no position given for slot {}; the player stays where it is",
-                  gameObject()->Path(), i);
+      log::Errorf(
+          "PlayerController '{}': no position given for slot {}; the player stays where it is",
+          gameObject()->Path(), i);
     }
     SetActiveIfSet(MainCam, player != kOnFootSlot);
     LookAtTargetSetting.Invoke();
@@ -75,17 +77,19 @@ void PlayerController::ActivateSelectedPlayer(int32_t playerNumber, Transform* N
   // A number that is no slot would deactivate every player and leave
   // selected_player pointing past the slots, which the level's end indexes.
   if (playerNumber < 0 || playerNumber >= int32_t(players.size())) {
-    log::Errorf("PlayerController '{}': no player slot {} (there are {}); the player is not switched",
-                gameObject()->Path(), playerNumber, players.size());
+    log::Errorf(
+        "PlayerController '{}': no player slot {} (there are {}); the player is not switched",
+        gameObject()->Path(), playerNumber, players.size());
     return;
   }
   Game* root = game();
   if (root && root->model && root->model->general) {
     root->model->general->selected_player = playerNumber;
   } else {
-    log::Errorf("PlayerController '{}': no Game with a general model in the scene; selected_player "
-                "is not recorded",
-                gameObject()->Path());
+    log::Errorf(
+        "PlayerController '{}': no Game with a general model in the scene; selected_player "
+        "is not recorded",
+        gameObject()->Path());
   }
   ActivatePlayer(playerNumber, NewPosition);
   SetCameras(playerNumber);

@@ -44,7 +44,7 @@ class PlayerController : public GameElements {
   static constexpr int32_t kHeliCopterSlot = 3;
 
   // --- scene data, in declared order -----------------------------------------
-  Ref<GameObject> MainCam;          // main vehicle camera: carries BikeCamera and VehicleCameraController
+  Ref<GameObject> MainCam;  // main vehicle camera: carries BikeCamera and VehicleCameraController
   Ref<GameObject> FollowTargetCam;  // the camera that follows the helicopter
   Ref<GameObject> ShootingUI;       // on-foot shooting controls (destinations show and hide them)
   std::vector<AllPlayers> players;  // the four slots, in slot order

@@ -37,7 +37,8 @@ void StartingEffect::StoppingEffect() {
 }
 
 void StartingEffect::ActivateControls() {
-  if (Game* g = SceneGame(*this)) g->controller->general->activatingPanels(GeneralController::kControlsPanel);
+  if (Game* g = SceneGame(*this))
+    g->controller->general->activatingPanels(GeneralController::kControlsPanel);
 }
 
 // Each run shows one effect and, once its time is up, starts the run for the

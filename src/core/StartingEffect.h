@@ -29,13 +29,13 @@ class StartingEffect : public GameElements {
   // Wait from the end of the opening chain to the controls panel.
   static constexpr float kControlsDelay = 1.f;  // seconds
   // Tail of each run after it has started the next one.
-  static constexpr float kRunTail = 0.1f;       // seconds
+  static constexpr float kRunTail = 0.1f;  // seconds
 
   // --- fields, in declared order ---------------------------------------------
-  std::vector<Ref<GameObject>> Effects;     // effect objects, shown one at a time in order
-  std::vector<float> timeToActive;          // seconds each effect is shown, one per effect
-  bool isStartingEffect = false;            // true: opening effect; false: closing effect
-  int32_t currentEffect = 0;                // run-time: index of the effect being shown
+  std::vector<Ref<GameObject>> Effects;  // effect objects, shown one at a time in order
+  std::vector<float> timeToActive;       // seconds each effect is shown, one per effect
+  bool isStartingEffect = false;         // true: opening effect; false: closing effect
+  int32_t currentEffect = 0;             // run-time: index of the effect being shown
 
   // currentEffect = 0, starts "StartEffect", shows the skip button.
   void OnEnable() override;

@@ -15,16 +15,16 @@ class StartingEffectSmall : public GameElements {
   CM_COMPONENT(StartingEffectSmall, GameElements)
  public:
   // --- fields, in declared order ---------------------------------------------
-  Ref<GameObject> cam1;             // first intro camera
-  Ref<GameObject> cam2;             // second intro camera
-  Ref<GameObject> TextShow;         // text object carrying a UITextTypeWriter
-  std::string obj1;                 // text typed with the first camera
-  std::string obj2;                 // text typed with the second camera
-  float camTime = 0;                // seconds: when the second camera and text take over
-  float objective_speed1 = 0;       // typing slowness factor of obj1 (UITextTypeWriter.slow)
-  float objective_speed2 = 0;       // typing slowness factor of obj2
-  bool isLightOff = false;          // switch the main directional light off during the intro
-  bool isForceStopped = false;      // the intro does nothing
+  Ref<GameObject> cam1;         // first intro camera
+  Ref<GameObject> cam2;         // second intro camera
+  Ref<GameObject> TextShow;     // text object carrying a UITextTypeWriter
+  std::string obj1;             // text typed with the first camera
+  std::string obj2;             // text typed with the second camera
+  float camTime = 0;            // seconds: when the second camera and text take over
+  float objective_speed1 = 0;   // typing slowness factor of obj1 (UITextTypeWriter.slow)
+  float objective_speed2 = 0;   // typing slowness factor of obj2
+  bool isLightOff = false;      // switch the main directional light off during the intro
+  bool isForceStopped = false;  // the intro does nothing
 
   void OnEnable() override;
   void OnDisable() override;

@@ -81,7 +81,8 @@ void Timer::TimeStep(float deltaSeconds) {
 void Timer::MedalStep() {
   // Entries 0..2 of both lists; nullopt leaves an entry as it is.
   auto ShowMedals = [this](bool first, bool second, std::optional<bool> third) {
-    for (const auto& [list, name] : {std::pair{&Medals, "Medals"}, std::pair{&DialogueMedals, "DialogueMedals"}}) {
+    for (const auto& [list, name] :
+         {std::pair{&Medals, "Medals"}, std::pair{&DialogueMedals, "DialogueMedals"}}) {
       SetMedal(*this, *list, name, 0, first);
       SetMedal(*this, *list, name, 1, second);
       if (third) SetMedal(*this, *list, name, 2, *third);

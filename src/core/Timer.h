@@ -30,20 +30,20 @@ class Timer : public GameElements {
   static constexpr float kExtraTime = 40.f;  // seconds
 
   // --- fields, in declared order ---------------------------------------------
-  float Time1 = 0;                          // seconds left below which the third medal is lost
-  float Time2 = 0;                          // seconds left below which the second medal is lost
-  float TotalTime = 0;                      // seconds: the level's time allowance
-  float timeStart = 0;                      // seconds: remaining time
-  Ref<Text> timerText;                      // remaining time on the gameplay screen
-  Ref<Text> DialogueTimeText;               // used time on the outcome dialogue
-  int32_t levelnumber = 0;                  // not used
-  std::vector<Ref<GameObject>> Medals;      // gameplay medal icons: first, second, third
+  float Time1 = 0;                              // seconds left below which the third medal is lost
+  float Time2 = 0;                              // seconds left below which the second medal is lost
+  float TotalTime = 0;                          // seconds: the level's time allowance
+  float timeStart = 0;                          // seconds: remaining time
+  Ref<Text> timerText;                          // remaining time on the gameplay screen
+  Ref<Text> DialogueTimeText;                   // used time on the outcome dialogue
+  int32_t levelnumber = 0;                      // not used
+  std::vector<Ref<GameObject>> Medals;          // gameplay medal icons: first, second, third
   std::vector<Ref<GameObject>> DialogueMedals;  // the same three on the outcome dialogue
 
   // --- run-time state (read by the level outcome) ------------------------------
-  int32_t currentMedals = 0;                // 1 to 3; 0 before the first counted frame
-  bool isComplete = false;                  // the countdown runs
-  float TimeConsumeInLevel = 0;             // seconds of game time counted while running
+  int32_t currentMedals = 0;     // 1 to 3; 0 before the first counted frame
+  bool isComplete = false;       // the countdown runs
+  float TimeConsumeInLevel = 0;  // seconds of game time counted while running
 
   // Loads the current level's allowance and thresholds and starts running.
   void Start() override;

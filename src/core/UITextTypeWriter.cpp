@@ -18,7 +18,11 @@ struct Character {
 
 Character NextCharacter(const std::string& s, size_t at) {
   const auto lead = static_cast<unsigned char>(s[at]);
-  size_t bytes = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+  size_t bytes = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 1;
   if (at + bytes > s.size()) return {};
   for (size_t i = 1; i < bytes; ++i)
     if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return {};

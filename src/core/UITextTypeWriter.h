@@ -18,9 +18,9 @@ class UITextTypeWriter : public Component {
   static constexpr float kSecondsPerCharacter = 0.055f;  // seconds
 
   // --- fields, in declared order ---------------------------------------------
-  Ref<Text> txt;          // the widget typed into
-  std::string story;      // run-time: the full text being typed, taken from txt on enable
-  float slow = 1;         // slowness factor of the pause after each character
+  Ref<Text> txt;      // the widget typed into
+  std::string story;  // run-time: the full text being typed, taken from txt on enable
+  float slow = 1;     // slowness factor of the pause after each character
 
   // Takes the story from `txt`, clears it and starts "PlayText".
   void OnEnable() override;

@@ -15,9 +15,9 @@ class ConsentAgreement : public Component {
   CM_COMPONENT(ConsentAgreement, Component)
  public:
   // --- scene data ----------------------------------------------------------
-  Ref<Slider> Agree;               // 0..1; OK needs exactly 1
+  Ref<Slider> Agree;  // 0..1; OK needs exactly 1
   Ref<Button> Okbtn;
-  Ref<GameObject> consentPanel;    // the consent screen; shown until the player agrees
+  Ref<GameObject> consentPanel;  // the consent screen; shown until the player agrees
 
   static void Reflect(Reflector<ConsentAgreement>& r) {
     r.CM_FIELD(Agree, "0..1")

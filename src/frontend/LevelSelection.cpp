@@ -113,7 +113,8 @@ void LevelSelection::SetTheLastUnlockedLevel() {
 }
 
 void LevelSelection::ShowLevelSelectedSprite(int val) {
-  const Sprite* pressed = val >= 0 && val < int(pressedLevels.size()) ? pressedLevels[val] : nullptr;
+  const Sprite* pressed =
+      val >= 0 && val < int(pressedLevels.size()) ? pressedLevels[val] : nullptr;
   if (!pressed) log::Errorf("LevelSelection: no highlighted look for level {}", val);
   int count = std::min(int(LevelsimpleSprites.size()), levelCount());
   for (int i = 0; i < count; ++i) {

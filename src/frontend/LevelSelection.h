@@ -37,16 +37,17 @@ class LevelSelection : public Component {
   CM_COMPONENT(LevelSelection, Component)
  public:
   // --- scene data
-  Ref<GameObject> AllLevels;                    // its children, in order, are the level buttons
-  std::vector<Ref<Text>> timmer;                // best-time label per level
-  std::vector<Ref<GameObject>> Medals;          // per level; child k pictures k medals
-  std::vector<const Sprite*> pressedLevels;     // highlighted look per level button
-  std::vector<const Sprite*> LevelsimpleSprites;  // normal look per button; its length is how many are restyled
-  Ref<GameObject> LevelLocked;                  // "this level is locked" panel
-  Ref<AudioSource> ad;                          // plays the click at the sound volume
-  const AudioClip* btnclick = nullptr;          // the click
-  Ref<RectInsets> Content;                      // the scrolling content holding the strip
-  Ref<GameObject> LoadingPanel;                 // shown while the loading scene is requested
+  Ref<GameObject> AllLevels;                 // its children, in order, are the level buttons
+  std::vector<Ref<Text>> timmer;             // best-time label per level
+  std::vector<Ref<GameObject>> Medals;       // per level; child k pictures k medals
+  std::vector<const Sprite*> pressedLevels;  // highlighted look per level button
+  std::vector<const Sprite*>
+      LevelsimpleSprites;       // normal look per button; its length is how many are restyled
+  Ref<GameObject> LevelLocked;  // "this level is locked" panel
+  Ref<AudioSource> ad;          // plays the click at the sound volume
+  const AudioClip* btnclick = nullptr;  // the click
+  Ref<RectInsets> Content;              // the scrolling content holding the strip
+  Ref<GameObject> LoadingPanel;         // shown while the loading scene is requested
 
   // --- run time
   int32_t currentLevel = 0;  // saved "Level" as read at start

@@ -28,7 +28,8 @@ class Loading : public Component {
     r.CM_FIELD(progressText, "optional")
         .CM_FIELD(progressBar, "optional")
         .property("isAdShown", [](const Loading& l) { return l.isAdShown; })
-        .property("progress", [](const Loading& l) { return l.progress(); }, "0..1");
+        .property(
+            "progress", [](const Loading& l) { return l.progress(); }, "0..1");
   }
 
   void Start() override;

@@ -17,13 +17,13 @@ class SceneController : public Component {
   static inline Ref<SceneController> instance;  // the live controller
 
   // --- scene data ----------------------------------------------------------
-  int prevSceneNumber = 0;         // scene the weapon-selection scene was last opened from
-  int SceneNumber = 0;             // scene last requested through the controller
+  int prevSceneNumber = 0;  // scene the weapon-selection scene was last opened from
+  int SceneNumber = 0;      // scene last requested through the controller
   int MainMenuSceneNo = 0;
   int weaponSelectionSceneNo = 3;
   int LoadingSceneNo = 4;
-  int currentLevel = 2;            // level the gameplay scene's level controller activates
-  int currentWeapon = 0;           // weapon button the gameplay interface presses at start
+  int currentLevel = 2;   // level the gameplay scene's level controller activates
+  int currentWeapon = 0;  // weapon button the gameplay interface presses at start
 
   // The gameplay scene follows the loading scene in the scene list.
   int GameplaySceneNo() const { return LoadingSceneNo + 1; }

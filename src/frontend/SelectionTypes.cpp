@@ -35,7 +35,8 @@ SavedStore* Store() {
     static bool told = false;
     if (!told) {
       told = true;
-      log::Error("selection screens: no saved store is set; progress reads as fresh and is not saved");
+      log::Error(
+          "selection screens: no saved store is set; progress reads as fresh and is not saved");
     }
   }
   return store;
@@ -101,7 +102,9 @@ void CallByName(std::string_view typeName, std::string_view method, const int* i
   const MethodInfo* info = target ? target->GetType().FindMethod(method) : nullptr;
   if (!info || !info->call) {
     log::Infof("call skipped: {} ({})", call,
-               !type ? "no such type" : !target ? "none in the scene" : "no such operation");
+               !type     ? "no such type"
+               : !target ? "none in the scene"
+                         : "no such operation");
     return;
   }
   MethodArg arg;

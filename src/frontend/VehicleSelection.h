@@ -19,9 +19,9 @@ class VehicleSelection : public Component {
   CM_COMPONENT(VehicleSelection, Component)
  public:
   // --- scene data
-  Ref<Transform> carRotation;          // the turntable carrying the cars
-  int32_t RotationSpeed = 0;           // degrees per second along each axis of its forward direction
-  std::vector<int32_t> carPrice;       // per car; the last (largest) scales the performance bars
+  Ref<Transform> carRotation;     // the turntable carrying the cars
+  int32_t RotationSpeed = 0;      // degrees per second along each axis of its forward direction
+  std::vector<int32_t> carPrice;  // per car; the last (largest) scales the performance bars
   std::vector<std::string> carModels;  // model name per car
   std::vector<Ref<GameObject>> Cars;   // in browsing order; car 0 is free
   Ref<GameObject> CarPriceBox;         // shown for locked cars
@@ -45,7 +45,7 @@ class VehicleSelection : public Component {
   int32_t AvailableCash = 0;  // saved "Cash" as last read
 
   // --- shared across scenes
-  static inline int32_t selectedVehicle = 0;  // garage vehicle index, 0 to 4
+  static inline int32_t selectedVehicle = 0;     // garage vehicle index, 0 to 4
   static inline Ref<VehicleSelection> instance;  // the garage of the open garage scene
 
   // Cash the grant adds.

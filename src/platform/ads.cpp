@@ -96,7 +96,8 @@ void AdNetworkA::Initialize(const std::string& appId) {
 
 AdBannerView* AdNetworkA::CreateBannerView(const std::string& unitId, AdSize size,
                                            AdPosition position) {
-  banners_.push_back(std::unique_ptr<AdBannerView>(new AdBannerView(service_, unitId, size, position)));
+  banners_.push_back(
+      std::unique_ptr<AdBannerView>(new AdBannerView(service_, unitId, size, position)));
   return banners_.back().get();
 }
 
@@ -179,15 +180,21 @@ std::optional<AdKind> AdService::KindNamed(std::string_view name) {
 
 const char* AdService::KindName(AdKind kind) {
   switch (kind) {
-    case AdKind::Banner: return "banner";
-    case AdKind::LargeBanner: return "large-banner";
-    case AdKind::Interstitial: return "interstitial";
-    case AdKind::Rewarded: return "rewarded";
+    case AdKind::Banner:
+      return "banner";
+    case AdKind::LargeBanner:
+      return "large-banner";
+    case AdKind::Interstitial:
+      return "interstitial";
+    case AdKind::Rewarded:
+      return "rewarded";
   }
   return "?";
 }
 
-bool AdService::IsNetworkName(std::string_view name) { return name == kNetworkA || name == kNetworkB; }
+bool AdService::IsNetworkName(std::string_view name) {
+  return name == kNetworkA || name == kNetworkB;
+}
 
 bool AdService::Fill(std::string_view network, std::string_view kind, bool fills) {
   std::optional<AdKind> k = KindNamed(kind);
@@ -202,7 +209,8 @@ bool AdService::Fills(std::string_view network, AdKind kind) const {
   return it == fill_.end() || it->second;
 }
 
-void AdService::Publish(const char* what, std::string_view network, AdKind kind, nlohmann::json extra) {
+void AdService::Publish(const char* what, std::string_view network, AdKind kind,
+                        nlohmann::json extra) {
   nlohmann::json data = {{"network", network}, {"kind", KindName(kind)}};
   if (extra.is_object()) data.update(extra);
   engine_.events().Publish(what, std::move(data));
@@ -227,21 +235,30 @@ void AdService::Complete(const PendingLoad& load) {
     extra["unit"] = b.unitId_;
     Publish("ad.load", kNetworkA, load.kind, extra);
     if (ok && b.visible_) Publish("ad.show", kNetworkA, load.kind, {{"unit", b.unitId_}});
-    if (ok) b.onAdLoaded.Raise(); else b.onAdFailedToLoad.Raise(failed);
+    if (ok)
+      b.onAdLoaded.Raise();
+    else
+      b.onAdFailedToLoad.Raise(failed);
   } else if (load.interstitial) {
     AdInterstitial& i = *load.interstitial;
     i.loading_ = false;
     i.loaded_ = ok;
     extra["unit"] = i.unitId_;
     Publish("ad.load", kNetworkA, load.kind, extra);
-    if (ok) i.onAdLoaded.Raise(); else i.onAdFailedToLoad.Raise(failed);
+    if (ok)
+      i.onAdLoaded.Raise();
+    else
+      i.onAdFailedToLoad.Raise(failed);
   } else if (load.rewarded) {
     AdRewardedVideo& r = *a_->rewarded_;
     r.loading_ = false;
     r.loaded_ = ok;
     extra["unit"] = r.unitId_;
     Publish("ad.load", kNetworkA, load.kind, extra);
-    if (ok) r.onAdLoaded.Raise(); else r.onAdFailedToLoad.Raise(failed);
+    if (ok)
+      r.onAdLoaded.Raise();
+    else
+      r.onAdFailedToLoad.Raise(failed);
   }
 }
 
@@ -306,8 +323,9 @@ bool AdService::Finish(AdFinish how) {
   if (s.network == kNetworkA) {
     AdRewardedVideo& r = *a_->rewarded_;
     if (how == AdFinish::Completed) {
-      Publish("ad.reward", s.network, s.kind,
-              {{"result", result}, {"amount", settings_.rewardAmount}, {"type", settings_.rewardType}});
+      Publish(
+          "ad.reward", s.network, s.kind,
+          {{"result", result}, {"amount", settings_.rewardAmount}, {"type", settings_.rewardType}});
       r.onAdRewarded.Raise(AdReward{settings_.rewardType, settings_.rewardAmount});
     } else {
       Publish("ad.reward", s.network, s.kind, {{"result", result}});

@@ -64,7 +64,7 @@ struct AdSampleIds {
 
 struct AdServiceSettings {
   double loadSeconds = 0.5;  // host seconds from a request to its loaded / failed event
-  double rewardAmount = 1;    // networkA reward of a completed video
+  double rewardAmount = 1;   // networkA reward of a completed video
   std::string rewardType = "Reward";
   // networkB placements and what they show; the default placement is the
   // interstitial one.
@@ -132,7 +132,9 @@ class AdBannerView {
   friend class AdService;
   friend class AdNetworkA;
   AdBannerView(AdService& service, std::string unitId, AdSize size, AdPosition position);
-  AdKind kind() const { return size_ == AdSize::MediumRectangle ? AdKind::LargeBanner : AdKind::Banner; }
+  AdKind kind() const {
+    return size_ == AdSize::MediumRectangle ? AdKind::LargeBanner : AdKind::Banner;
+  }
 
   AdService& service_;
   std::string unitId_;

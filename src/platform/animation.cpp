@@ -102,9 +102,10 @@ bool ReadStates(const Json& j, AnimatorController& c, const AssetProblem& proble
         s.clip = it.value().get<std::string>();
       } else if (it.key() == "speed" && ReadNumber(it.value(), s.speed)) {
       } else {
-        problem(field + "." + it.key(), it.key() == "clip"    ? "expected a clip name"
-                                        : it.key() == "speed" ? "expected a number"
-                                                              : "unknown field (name, clip, speed)");
+        problem(field + "." + it.key(), it.key() == "clip" ? "expected a clip name"
+                                        : it.key() == "speed"
+                                            ? "expected a number"
+                                            : "unknown field (name, clip, speed)");
         ok = false;
       }
     }
@@ -145,7 +146,8 @@ bool ReadTransitions(const Json& j, AnimatorController& c, const AssetProblem& p
         good = v.is_boolean();
         if (good) t.canTransitionToSelf = v.get<bool>();
       } else {
-        problem(field + "." + key, "unknown field (from, to, conditions, exitTime, canTransitionToSelf)");
+        problem(field + "." + key,
+                "unknown field (from, to, conditions, exitTime, canTransitionToSelf)");
         ok = false;
         continue;
       }
@@ -200,20 +202,25 @@ bool AnimatorController::Compile(const AssetProblem& problem) {
   };
   for (size_t i = 0; i < parameters.size(); ++i) {
     parameters[i].hash = Animator::StringToHash(parameters[i].name);
-    if (FindParameter(parameters[i].name) != int(i)) fail("parameters." + parameters[i].name, "declared twice");
+    if (FindParameter(parameters[i].name) != int(i))
+      fail("parameters." + parameters[i].name, "declared twice");
   }
   if (states.empty()) fail("states", "a controller needs at least one state");
   for (size_t i = 0; i < states.size(); ++i) {
-    if (states[i].name == kAnyState) fail(Indexed("states", i), "\"Any\" names every state and cannot be a state");
-    else if (FindState(states[i].name) != int(i)) fail(Indexed("states", i), "state '" + states[i].name + "' declared twice");
+    if (states[i].name == kAnyState)
+      fail(Indexed("states", i), "\"Any\" names every state and cannot be a state");
+    else if (FindState(states[i].name) != int(i))
+      fail(Indexed("states", i), "state '" + states[i].name + "' declared twice");
   }
   defaultIndex = defaultState.empty() ? (states.empty() ? -1 : 0) : FindState(defaultState);
-  if (!defaultState.empty() && defaultIndex < 0) fail("defaultState", "state '" + defaultState + "' does not exist");
+  if (!defaultState.empty() && defaultIndex < 0)
+    fail("defaultState", "state '" + defaultState + "' does not exist");
   for (size_t i = 0; i < transitions.size(); ++i) {
     AnimatorTransition& t = transitions[i];
     const std::string field = Indexed("transitions", i);
     t.fromIndex = t.from == kAnyState ? -1 : FindState(t.from);
-    if (t.from != kAnyState && t.fromIndex < 0) fail(field + ".from", "state '" + t.from + "' does not exist");
+    if (t.from != kAnyState && t.fromIndex < 0)
+      fail(field + ".from", "state '" + t.from + "' does not exist");
     t.toIndex = FindState(t.to);
     if (t.toIndex < 0) fail(field + ".to", "state '" + t.to + "' does not exist");
     for (AnimatorCondition& cond : t.conditions) {
@@ -232,7 +239,8 @@ const std::string& AnimatorOverrideController::ClipFor(const std::string& origin
   return it == overrides.end() ? original : it->second;
 }
 
-std::unique_ptr<AnimatorController> ParseAnimatorController(const std::string& name, const Json& entry,
+std::unique_ptr<AnimatorController> ParseAnimatorController(const std::string& name,
+                                                            const Json& entry,
                                                             const AssetProblem& problem) {
   if (!entry.is_object()) {
     problem("", "expected an object with parameters, states and transitions");
@@ -252,8 +260,9 @@ std::unique_ptr<AnimatorController> ParseAnimatorController(const std::string& n
     } else if (key == "defaultState" && it.value().is_string()) {
       c->defaultState = it.value().get<std::string>();
     } else {
-      problem(key, key == "defaultState" ? "expected a state name"
-                                         : "unknown field (parameters, states, defaultState, transitions)");
+      problem(key, key == "defaultState"
+                       ? "expected a state name"
+                       : "unknown field (parameters, states, defaultState, transitions)");
       ok = false;
     }
   }
@@ -304,23 +313,24 @@ void RegisterAnimationTypes() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  AssetDatabase::RegisterKind(
-      "animatorControllers", AssetKind::AnimatorController,
-      [](const std::string& name, const Json& entry, const AssetProblem& problem) -> std::unique_ptr<Asset> {
-        return ParseAnimatorController(name, entry, problem);
-      });
-  AssetDatabase::RegisterKind(
-      "animatorOverrides", AssetKind::AnimatorOverride,
-      [](const std::string& name, const Json& entry, const AssetProblem& problem) -> std::unique_ptr<Asset> {
-        return ParseAnimatorOverride(name, entry, problem);
-      });
+  AssetDatabase::RegisterKind("animatorControllers", AssetKind::AnimatorController,
+                              [](const std::string& name, const Json& entry,
+                                 const AssetProblem& problem) -> std::unique_ptr<Asset> {
+                                return ParseAnimatorController(name, entry, problem);
+                              });
+  AssetDatabase::RegisterKind("animatorOverrides", AssetKind::AnimatorOverride,
+                              [](const std::string& name, const Json& entry,
+                                 const AssetProblem& problem) -> std::unique_ptr<Asset> {
+                                return ParseAnimatorOverride(name, entry, problem);
+                              });
   Register<Animation>();
   Register<Animator>();
 }
 
 std::vector<Diagnostic> ValidateAnimationAssets(const AssetDatabase& assets) {
   std::vector<Diagnostic> out;
-  auto report = [&](const char* section, const std::string& asset, std::string field, std::string message) {
+  auto report = [&](const char* section, const std::string& asset, std::string field,
+                    std::string message) {
     Diagnostic d;
     d.component = section;
     d.objectPath = asset;
@@ -339,9 +349,11 @@ std::vector<Diagnostic> ValidateAnimationAssets(const AssetDatabase& assets) {
   }
   for (const Asset* a : assets.All(AssetKind::AnimatorOverride)) {
     auto* o = static_cast<const AnimatorOverrideController*>(a);
-    const AnimatorController* base = o->base ? o->base : assets.Get<AnimatorController>(o->controller);
+    const AnimatorController* base =
+        o->base ? o->base : assets.Get<AnimatorController>(o->controller);
     if (!base) {
-      report("animatorOverrides", o->name, "controller", "animator controller '" + o->controller + "' does not exist");
+      report("animatorOverrides", o->name, "controller",
+             "animator controller '" + o->controller + "' does not exist");
       continue;
     }
     for (const auto& [original, replacement] : o->overrides) {
@@ -493,7 +505,8 @@ void Animator::resolveClips() const {
 
 float Animator::stateLength(int state) const {
   resolveClips();
-  const AnimationClip* c = state >= 0 && size_t(state) < clips_.size() ? clips_[size_t(state)] : nullptr;
+  const AnimationClip* c =
+      state >= 0 && size_t(state) < clips_.size() ? clips_[size_t(state)] : nullptr;
   // A state without motion lasts one second, so exit times still work.
   return c && c->length > 0 ? c->length : 1.0f;
 }
@@ -566,7 +579,8 @@ void Animator::Awake() { Rebind(); }
 
 void Animator::OnEnable() {
   if (needsRebind_) Rebind();
-  if (AnimationSystem* sys = AnimationSystem::Current()) AnimationSystem::Enlist(sys, sys->animators_, this);
+  if (AnimationSystem* sys = AnimationSystem::Current())
+    AnimationSystem::Enlist(sys, sys->animators_, this);
 }
 
 void Animator::OnDisable() {
@@ -606,8 +620,9 @@ void Animation::syncStates() const {
   knownClips_.push_back(clip);
   for (const AnimationClip* c : knownClips_) {
     if (!c) continue;
-    bool exists = std::any_of(states_.begin(), states_.end(),
-                              [&](const std::unique_ptr<AnimationState>& s) { return s->name_ == c->name; });
+    bool exists =
+        std::any_of(states_.begin(), states_.end(),
+                    [&](const std::unique_ptr<AnimationState>& s) { return s->name_ == c->name; });
     if (exists) continue;
     auto s = std::make_unique<AnimationState>();
     s->name_ = c->name;
@@ -674,7 +689,8 @@ bool Animation::Play(std::string_view name, PlayMode mode) {
   }
   if (!canPlay()) return false;
   for (auto& other : states_)
-    if (other.get() != s && (mode == PlayMode::StopAll || other->layer == s->layer)) stopState(*other);
+    if (other.get() != s && (mode == PlayMode::StopAll || other->layer == s->layer))
+      stopState(*other);
   s->enabled = true;
   s->weight = 1;
   s->fadeRate_ = 0;
@@ -781,7 +797,8 @@ void Animation::Advance(float dt) {
 void Animation::Awake() { syncStates(); }
 
 void Animation::OnEnable() {
-  if (AnimationSystem* sys = AnimationSystem::Current()) AnimationSystem::Enlist(sys, sys->clipLists_, this);
+  if (AnimationSystem* sys = AnimationSystem::Current())
+    AnimationSystem::Enlist(sys, sys->clipLists_, this);
   if (playAutomatically && clip) Play();
 }
 

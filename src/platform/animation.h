@@ -79,8 +79,8 @@ struct AnimatorTransition {
   std::vector<AnimatorCondition> conditions;  // all must hold
   float exitTime = -1;  // normalized time the source state must have reached; < 0: none
   bool canTransitionToSelf = false;  // "Any" transitions only: may re-enter the current state
-  int fromIndex = -1;   // -1: Any; filled by Compile
-  int toIndex = -1;     // filled by Compile
+  int fromIndex = -1;                // -1: Any; filled by Compile
+  int toIndex = -1;                  // filled by Compile
 };
 
 using AssetProblem = std::function<void(std::string field, std::string message)>;
@@ -93,7 +93,7 @@ struct AnimatorController final : Asset {
   std::vector<AnimatorState> states;
   std::string defaultState;  // empty: the first state
   std::vector<AnimatorTransition> transitions;
-  int defaultIndex = -1;     // filled by Compile
+  int defaultIndex = -1;  // filled by Compile
 
   // Resolves the names used by transitions into indices, reporting every
   // name that does not exist. Controllers built in code call it once.
@@ -109,7 +109,7 @@ struct AnimatorOverrideController final : Asset {
   static constexpr AssetKind kKind = AssetKind::AnimatorOverride;
   AssetKind kind() const override { return kKind; }
 
-  std::string controller;  // base controller asset name
+  std::string controller;                    // base controller asset name
   const AnimatorController* base = nullptr;  // set in code, or looked up by `controller`
   std::map<std::string, std::string, std::less<>> overrides;  // original clip -> replacement clip
 
@@ -118,7 +118,8 @@ struct AnimatorOverrideController final : Asset {
 };
 
 // Manifest parsers (also handy for building controllers in tests).
-std::unique_ptr<AnimatorController> ParseAnimatorController(const std::string& name, const Json& entry,
+std::unique_ptr<AnimatorController> ParseAnimatorController(const std::string& name,
+                                                            const Json& entry,
                                                             const AssetProblem& problem);
 std::unique_ptr<AnimatorOverrideController> ParseAnimatorOverride(const std::string& name,
                                                                   const Json& entry,
@@ -139,9 +140,9 @@ CM_ENUM(AnimatorUpdateMode, int32_t, Normal = 0, UnscaledTime = 2)
 
 struct AnimatorStateInfo {
   const AnimatorState* state = nullptr;  // null when the animator is not playing
-  float normalizedTime = 0;  // whole part: completed loops of the state
-  float length = 0;          // seconds of the state's clip (1 without a clip)
-  float speed = 1;           // the state's speed
+  float normalizedTime = 0;              // whole part: completed loops of the state
+  float length = 0;                      // seconds of the state's clip (1 without a clip)
+  float speed = 1;                       // the state's speed
   bool IsName(std::string_view name) const { return state && state->name == name; }
 };
 
@@ -164,7 +165,7 @@ class Animator : public Component {
   // rebinds: state and parameters go back to the new controller's defaults.
   const AnimatorController* controller = nullptr;
   const AnimatorOverrideController* overrideController = nullptr;
-  float speed = 1;  // multiplier of every state's speed
+  float speed = 1;                                             // multiplier of every state's speed
   AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;  // UnscaledTime ignores timeScale
   bool keepAnimatorStateOnDisable = false;  // false: re-enabling resets state and parameters
 
@@ -234,8 +235,8 @@ class Animator : public Component {
   mutable const AnimatorController* boundController_ = nullptr;
   mutable const AnimatorOverrideController* boundOverride_ = nullptr;
   mutable const AnimatorController* playing_ = nullptr;
-  mutable std::vector<uint8_t> values_;                // per parameter
-  mutable std::vector<const AnimationClip*> clips_;    // per state, after overrides
+  mutable std::vector<uint8_t> values_;              // per parameter
+  mutable std::vector<const AnimationClip*> clips_;  // per state, after overrides
   mutable bool clipsResolved_ = false;
   mutable int current_ = -1;
   mutable float stateTime_ = 0;  // seconds in the current state, scaled by its speed
@@ -256,11 +257,11 @@ class Animation;
 // One clip of a clip list and how it is playing.
 class AnimationState {
  public:
-  float speed = 1;    // multiplier of game time; negative plays backwards
-  float time = 0;     // seconds since the start; keeps growing past the end (see sampledTime)
-  float weight = 0;   // blend weight 0..1
+  float speed = 1;   // multiplier of game time; negative plays backwards
+  float time = 0;    // seconds since the start; keeps growing past the end (see sampledTime)
+  float weight = 0;  // blend weight 0..1
   int layer = 0;
-  bool enabled = false;  // playing
+  bool enabled = false;                   // playing
   WrapMode wrapMode = WrapMode::Default;  // Default: the clip's, else the Animation's, else Once
 
   const std::string& name() const { return name_; }
@@ -278,8 +279,8 @@ class AnimationState {
   std::string name_;
   const AnimationClip* clip_ = nullptr;
   const Animation* owner_ = nullptr;
-  float fadeTarget_ = 1;   // weight the state fades towards
-  float fadeRate_ = 0;     // weight per second; 0: no fade running
+  float fadeTarget_ = 1;  // weight the state fades towards
+  float fadeRate_ = 0;    // weight per second; 0: no fade running
   bool stopWhenFaded_ = false;
 };
 
@@ -287,10 +288,10 @@ class Animation : public Component {
   CM_COMPONENT(Animation, Component)
  public:
   // --- scene data ------------------------------------------------------------
-  const AnimationClip* clip = nullptr;        // default clip (Play() without a name)
-  std::vector<const AnimationClip*> clips;    // one state per clip, named after it
-  bool playAutomatically = true;              // play the default clip on enable
-  WrapMode wrapMode = WrapMode::Default;      // fallback of states left at Default
+  const AnimationClip* clip = nullptr;      // default clip (Play() without a name)
+  std::vector<const AnimationClip*> clips;  // one state per clip, named after it
+  bool playAutomatically = true;            // play the default clip on enable
+  WrapMode wrapMode = WrapMode::Default;    // fallback of states left at Default
 
   static void Reflect(Reflector<Animation>& r) {
     r.CM_FIELD(clip, "default clip")
@@ -345,7 +346,7 @@ class Animation : public Component {
   void StopAll() { Stop(); }
 
   mutable std::vector<std::unique_ptr<AnimationState>> states_;  // stable addresses
-  mutable std::vector<const AnimationClip*> knownClips_;  // `clips` + `clip` as last synced
+  mutable std::vector<const AnimationClip*> knownClips_;         // `clips` + `clip` as last synced
   AnimationSystem* system_ = nullptr;  // the module stepping it while it runs
   size_t registryIndex_ = SIZE_MAX;
   friend class AnimationSystem;

@@ -35,16 +35,16 @@ struct Asset {
 struct AudioClip final : Asset {
   static constexpr AssetKind kKind = AssetKind::AudioClip;
   AssetKind kind() const override { return kKind; }
-  float length = 0;        // seconds
-  int frequency = 44100;   // samples per second
+  float length = 0;       // seconds
+  int frequency = 44100;  // samples per second
   int channels = 1;
-  std::string file;        // path under content/, for a real audio backend
+  std::string file;  // path under content/, for a real audio backend
 };
 
 struct Sprite final : Asset {
   static constexpr AssetKind kKind = AssetKind::Sprite;
   AssetKind kind() const override { return kKind; }
-  Vector2 size{64, 64};    // pixels
+  Vector2 size{64, 64};  // pixels
   std::string file;
   Color color = Color::white();  // flat colour the viewer draws when there is no file
 };
@@ -53,7 +53,7 @@ struct Material final : Asset {
   static constexpr AssetKind kKind = AssetKind::Material;
   AssetKind kind() const override { return kKind; }
   std::string shader = "Standard";
-  std::map<std::string, Color> colors;   // "_Color", "_EmissionColor", ...
+  std::map<std::string, Color> colors;  // "_Color", "_EmissionColor", ...
   std::map<std::string, float> floats;
 };
 
@@ -128,7 +128,7 @@ class AssetDatabase {
 
 // Asset references in component fields are const pointers written by name.
 template <typename A>
-  requires std::is_base_of_v<Asset, A>
+requires std::is_base_of_v<Asset, A>
 struct Codec<const A*> {
   static std::string TypeName() { return std::string("asset<") + AssetKindName(A::kKind) + ">"; }
   static Json Write(const A* a) { return a ? Json(a->name) : Json(nullptr); }

@@ -202,8 +202,8 @@ const AudioSystem::Voice* AudioSystem::Find(VoiceId id) const {
   return const_cast<AudioSystem*>(this)->Find(id);
 }
 
-VoiceId AudioSystem::Start(AudioSource& source, const AudioClip& clip, bool oneShot, float volumeScale,
-                           double delaySeconds, float startSeconds) {
+VoiceId AudioSystem::Start(AudioSource& source, const AudioClip& clip, bool oneShot,
+                           float volumeScale, double delaySeconds, float startSeconds) {
   Voice v;
   v.id = nextId_++;
   if (nextId_ == 0) nextId_ = 1;
@@ -288,7 +288,8 @@ VoiceParams AudioSystem::ParamsFor(const Voice& v, const AudioSource& s) const {
   if (p.spatialBlend > 0 && gain > 0) {
     if (const AudioListener* listener = listener_.get()) {
       float d = Vector3::Distance(p.position, listener->transform()->position());
-      gain *= Mathf::Lerp(1.0f, Attenuation(s.rolloffMode, d, s.minDistance, s.maxDistance), p.spatialBlend);
+      gain *= Mathf::Lerp(1.0f, Attenuation(s.rolloffMode, d, s.minDistance, s.maxDistance),
+                          p.spatialBlend);
     }
   }
   p.volume = gain;

@@ -79,18 +79,18 @@ class AudioSource : public Component {
  public:
   // --- scene data ------------------------------------------------------------
   const AudioClip* clip = nullptr;
-  float volume = 1;           // 0..1; setVolume clamps, playback clamps whatever is stored
-  float pitch = 1;            // playback rate (sign ignored); 0 holds the position
+  float volume = 1;  // 0..1; setVolume clamps, playback clamps whatever is stored
+  float pitch = 1;   // playback rate (sign ignored); 0 holds the position
   bool loop = false;
-  bool mute = false;          // silent but still advancing; unmuting restores `volume`
-  bool playOnAwake = true;    // plays `clip` every time the source is enabled
-  int priority = 128;         // 0 (highest) .. 256; no voice limit applies, kept for content
-  float spatialBlend = 0;     // 0: 2D, 1: attenuated by distance to the listener
-  float minDistance = 1;      // metres: full volume inside
-  float maxDistance = 500;    // metres: attenuation ends here
+  bool mute = false;        // silent but still advancing; unmuting restores `volume`
+  bool playOnAwake = true;  // plays `clip` every time the source is enabled
+  int priority = 128;       // 0 (highest) .. 256; no voice limit applies, kept for content
+  float spatialBlend = 0;   // 0: 2D, 1: attenuated by distance to the listener
+  float minDistance = 1;    // metres: full volume inside
+  float maxDistance = 500;  // metres: attenuation ends here
   AudioRolloffMode rolloffMode = AudioRolloffMode::Logarithmic;
-  float dopplerLevel = 1;     // kept for content; no Doppler shift is rendered
-  bool bypassEffects = false;         // kept for content (no effects chain)
+  float dopplerLevel = 1;      // kept for content; no Doppler shift is rendered
+  bool bypassEffects = false;  // kept for content (no effects chain)
   bool bypassListenerEffects = false;
   bool bypassReverbZones = false;
   bool ignoreListenerVolume = false;  // not scaled by AudioListener::volume
@@ -115,7 +115,8 @@ class AudioSource : public Component {
         .CM_FIELD(ignoreListenerVolume)
         .CM_FIELD(ignoreListenerPause)
         .property("isPlaying", [](const AudioSource& s) { return s.isPlaying(); })
-        .property("time", [](const AudioSource& s) { return s.time(); }, "seconds")
+        .property(
+            "time", [](const AudioSource& s) { return s.time(); }, "seconds")
         .CM_METHOD(Play)
         .CM_METHOD(Stop)
         .CM_METHOD(Pause)
@@ -206,15 +207,15 @@ class AudioSystem final : public EngineModule {
     VoiceId id = 0;
     Ref<AudioSource> source;
     const AudioClip* clip = nullptr;
-    float volumeScale = 1;    // one-shots
-    double position = 0;      // seconds into the clip
-    double clock = 0;         // real time the position was last brought up to
-    double audibleAt = 0;     // real time it starts sounding (PlayDelayed)
+    float volumeScale = 1;  // one-shots
+    double position = 0;    // seconds into the clip
+    double clock = 0;       // real time the position was last brought up to
+    double audibleAt = 0;   // real time it starts sounding (PlayDelayed)
     bool oneShot = false;
-    bool audible = false;     // started on the backend
-    bool paused = false;      // by AudioSource::Pause
-    bool backendHeld = false; // the backend was told to pause it
-    bool alive = true;        // false once stopped (removed at the next update)
+    bool audible = false;      // started on the backend
+    bool paused = false;       // by AudioSource::Pause
+    bool backendHeld = false;  // the backend was told to pause it
+    bool alive = true;         // false once stopped (removed at the next update)
   };
 
   VoiceId Start(AudioSource& source, const AudioClip& clip, bool oneShot, float volumeScale,

@@ -53,13 +53,15 @@ class SdlAudioBackend final : public AudioBackend {
     const Pcm* pcm = nullptr;
     double position = 0;  // in source samples
     float gain = 1;
-    float rate = 1;       // pitch
+    float rate = 1;  // pitch
     bool loop = false;
     bool paused = false;
-    bool done = false;    // ran out (not looping); removed by the main thread
+    bool done = false;  // ran out (not looping); removed by the main thread
   };
 
-  explicit SdlAudioBackend(std::string contentDir) : dir_(std::move(contentDir)) { voices_.reserve(64); }
+  explicit SdlAudioBackend(std::string contentDir) : dir_(std::move(contentDir)) {
+    voices_.reserve(64);
+  }
   static void Callback(void* self, Uint8* stream, int bytes);
   void Mix(float* out, int frames);
   const Pcm* Load(const AudioClip& clip);
@@ -68,7 +70,8 @@ class SdlAudioBackend final : public AudioBackend {
   SDL_AudioDeviceID device_ = 0;
   AudioFormat output_{};
   std::string dir_;
-  std::unordered_map<std::string, std::unique_ptr<Pcm>> cache_;  // file -> samples (null: unreadable)
+  std::unordered_map<std::string, std::unique_ptr<Pcm>>
+      cache_;  // file -> samples (null: unreadable)
   std::vector<MixVoice> voices_;
 };
 
@@ -116,7 +119,8 @@ const Pcm* SdlAudioBackend::Load(const AudioClip& clip) {
     return nullptr;
   }
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, file.format, file.channels, file.freq, AUDIO_F32SYS, 1, file.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, file.format, file.channels, file.freq, AUDIO_F32SYS, 1, file.freq) <
+      0) {
     log::Warnf("SDL audio: cannot convert '{}': {}", path, SDL_GetError());
     SDL_FreeWAV(buffer);
     return nullptr;

@@ -35,12 +35,12 @@ struct Codec<bool> : NoRemap<bool> {
 };
 
 template <typename I>
-  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct Codec<I> : NoRemap<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct Codec<I> : NoRemap<I> {
   static std::string TypeName() { return std::is_signed_v<I> ? "int" : "uint"; }
   static Json Write(I v) { return v; }
   static bool Read(const Json& j, I& v, ValueReader& r) {
-    if (!j.is_number_integer() && !(j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()))
+    if (!j.is_number_integer() &&
+        !(j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()))
       return r.Problem("a whole number", j), false;
     double d = j.get<double>();
     if (d < double(std::numeric_limits<I>::min()) || d > double(std::numeric_limits<I>::max()))
@@ -51,7 +51,7 @@ struct Codec<I> : NoRemap<I> {
 };
 
 template <typename F>
-  requires std::is_floating_point_v<F>
+requires std::is_floating_point_v<F>
 struct Codec<F> : NoRemap<F> {
   static std::string TypeName() { return sizeof(F) == 4 ? "float" : "double"; }
   static Json Write(F v) {
@@ -212,8 +212,10 @@ struct Codec<std::vector<T>> {
 template <typename T>
 struct Codec<Ref<T>> {
   static std::string TypeName() {
-    if constexpr (std::is_same_v<T, GameObject>) return "ref<GameObject>";
-    else return std::string("ref<") + T::StaticTypeName() + ">";
+    if constexpr (std::is_same_v<T, GameObject>)
+      return "ref<GameObject>";
+    else
+      return std::string("ref<") + T::StaticTypeName() + ">";
   }
   static Json Write(const Ref<T>& v) { return detail::DescribeReference(v.id()); }
   static bool Read(const Json& j, Ref<T>& v, ValueReader& r) {
@@ -232,7 +234,7 @@ struct Codec<Ref<T>> {
 
 // Plain records described with CM_RECORD and Reflect.
 template <typename R>
-  requires requires { R::kIsRecord; }
+requires requires { R::kIsRecord; }
 struct Codec<R> {
   static std::string TypeName() { return R::StaticTypeName(); }
   static Json Write(const R& v) {
@@ -241,14 +243,16 @@ struct Codec<R> {
     return out;
   }
   static bool Read(const Json& j, R& v, ValueReader& r) {
-    if (!j.is_object()) return r.Problem(std::string("a ") + R::StaticTypeName() + " record", j), false;
+    if (!j.is_object())
+      return r.Problem(std::string("a ") + R::StaticTypeName() + " record", j), false;
     const TypeInfo& info = TypeOf<R>();
     bool ok = true;
     for (auto it = j.begin(); it != j.end(); ++it) {
       const FieldInfo* f = info.FindField(it.key());
       r.PushMember(it.key());
       if (!f || f->readOnly) {
-        r.Problem(std::string("a field of ") + R::StaticTypeName(), Json("unknown field")), ok = false;
+        r.Problem(std::string("a field of ") + R::StaticTypeName(), Json("unknown field")),
+            ok = false;
       } else {
         ok = f->read(&v, it.value(), r) && ok;
       }

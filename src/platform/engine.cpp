@@ -24,9 +24,11 @@ GameObject* ResolveGameObject(ObjectId id) { return dynamic_cast<GameObject*>(Re
 
 [[noreturn]] void ThrowMissing(ObjectId id, const char*) {
   if (id.isNull())
-    throw MissingReference("NullReferenceException: Object reference not set to an instance of an object");
+    throw MissingReference(
+        "NullReferenceException: Object reference not set to an instance of an object");
   const std::string* dead = gCurrent ? gCurrent->DeadName(id) : nullptr;
-  throw MissingReference("MissingReferenceException: The object " + (dead ? *dead : std::string("?")) +
+  throw MissingReference("MissingReferenceException: The object " +
+                         (dead ? *dead : std::string("?")) +
                          " has been destroyed but you are still trying to access it.");
 }
 
@@ -148,7 +150,8 @@ void Engine::Step(double dt) {
   t.time += scaled;
   t.unscaledTime += dt;
   t.realtimeSinceStartup += dt;
-  t.smoothDeltaTime = t.frameCount == 0 ? t.deltaTime : 0.8f * t.smoothDeltaTime + 0.2f * t.deltaTime;
+  t.smoothDeltaTime =
+      t.frameCount == 0 ? t.deltaTime : 0.8f * t.smoothDeltaTime + 0.2f * t.deltaTime;
   ++t.frameCount;
 
   runPendingStarts();
@@ -341,8 +344,10 @@ void Engine::OnEnabledChanged(Component* c) {
   ++hierarchyVersion_;
   GameObject* o = c->gameObject_;
   if (c->destroyed_ || !o->activeInHierarchy_ || !c->awoken_) return;
-  if (c->enabled_ && !c->running_) enableComponent(c);
-  else if (!c->enabled_ && c->running_) disableComponent(c);
+  if (c->enabled_ && !c->running_)
+    enableComponent(c);
+  else if (!c->enabled_ && c->running_)
+    disableComponent(c);
 }
 
 void Engine::OnActiveFlagSet(GameObject* o) {
@@ -362,8 +367,10 @@ void Engine::OnActiveChanged(GameObject* o) {
     // already runs still follows its flag at once.
     if (!o->everActive_ && !o->activeInHierarchy_) return;
   }
-  if (shouldBe && !o->activeInHierarchy_) activateTree(o);
-  else if (!shouldBe && o->activeInHierarchy_) deactivateTree(o);
+  if (shouldBe && !o->activeInHierarchy_)
+    activateTree(o);
+  else if (!shouldBe && o->activeInHierarchy_)
+    deactivateTree(o);
 }
 
 void Engine::activateTree(GameObject* o) {
@@ -451,9 +458,10 @@ void Engine::EndBatch() {
 void Engine::Destroy(Object* object, float delaySeconds) {
   if (!object) return;
   if (dynamic_cast<Transform*>(object)) {
-    log::Errorf("Destroying the transform component of '{}' is not permitted. Destroy the game "
-                "object instead.",
-                object->name());
+    log::Errorf(
+        "Destroying the transform component of '{}' is not permitted. Destroy the game "
+        "object instead.",
+        object->name());
     return;
   }
   if (delaySeconds > 0) {
@@ -674,9 +682,10 @@ GameObject* Engine::Instantiate(const GameObject* original, const Vector3& posit
 void Engine::DontDestroyOnLoad(GameObject* o) {
   if (!o) return;
   if (o->transform_->parent_) {
-    log::Warnf("DontDestroyOnLoad only works for root GameObjects or components on root "
-               "GameObjects ('{}')",
-               o->Path());
+    log::Warnf(
+        "DontDestroyOnLoad only works for root GameObjects or components on root "
+        "GameObjects ('{}')",
+        o->Path());
     return;
   }
   if (o->scene_ == dontDestroyScene_) return;
@@ -706,7 +715,8 @@ GameObject* Engine::findByPath(std::string_view path) const {
   if (rooted) path.remove_prefix(1);
   size_t slash = path.find('/');
   std::string_view first = path.substr(0, slash);
-  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  std::string_view rest =
+      slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
   for (const SceneInfo& s : scenes_) {
     if (s.hidden) continue;
     for (GameObject* root : s.roots) {
@@ -754,7 +764,8 @@ Component* Engine::FindObjectOfType(const TypeInfo& type, bool includeInactive) 
   return nullptr;
 }
 
-std::vector<Component*> Engine::FindObjectsOfType(const TypeInfo& type, bool includeInactive) const {
+std::vector<Component*> Engine::FindObjectsOfType(const TypeInfo& type,
+                                                  bool includeInactive) const {
   std::vector<Component*> out;
   for (const TypeList& l : typeLists_) {
     if (!l.type || !l.type->IsA(type)) continue;

@@ -34,17 +34,17 @@ class SavedStore;
 
 struct EngineConfig {
   uint32_t seed = 0;
-  float fixedDeltaTime = 0.02f;           // seconds, not scaled
-  float maximumDeltaTime = 1.0f / 3.0f;   // cap of one frame's game time (seconds)
+  float fixedDeltaTime = 0.02f;          // seconds, not scaled
+  float maximumDeltaTime = 1.0f / 3.0f;  // cap of one frame's game time (seconds)
 };
 
 struct TimeState {
-  double time = 0;                 // scaled seconds since start
+  double time = 0;  // scaled seconds since start
   double unscaledTime = 0;
-  double realtimeSinceStartup = 0; // host seconds, never scaled
+  double realtimeSinceStartup = 0;  // host seconds, never scaled
   double fixedTime = 0;
-  double sceneLoadTime = 0;        // `time` when the last scene became active
-  float deltaTime = 0;             // scaled, capped
+  double sceneLoadTime = 0;  // `time` when the last scene became active
+  float deltaTime = 0;       // scaled, capped
   float unscaledDeltaTime = 0;
   float smoothDeltaTime = 0;
   float timeScale = 1;
@@ -124,7 +124,8 @@ class Engine {
   // First component of the type (or a derived type) on an active object,
   // types in registration order, then creation order.
   Component* FindObjectOfType(const TypeInfo& type, bool includeInactive = false) const;
-  std::vector<Component*> FindObjectsOfType(const TypeInfo& type, bool includeInactive = false) const;
+  std::vector<Component*> FindObjectsOfType(const TypeInfo& type,
+                                            bool includeInactive = false) const;
   template <typename T>
   T* FindObjectOfType(bool includeInactive = false) const {
     return static_cast<T*>(FindObjectOfType(TypeOf<T>(), includeInactive));
@@ -132,7 +133,8 @@ class Engine {
   template <typename T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Component* c : FindObjectsOfType(TypeOf<T>(), includeInactive)) out.push_back(static_cast<T*>(c));
+    for (Component* c : FindObjectsOfType(TypeOf<T>(), includeInactive))
+      out.push_back(static_cast<T*>(c));
     return out;
   }
   // Changes whenever the answer of a find could change (creation, destroy,
@@ -229,9 +231,9 @@ class Engine {
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
-  std::vector<TypeList> typeLists_;             // by TypeInfo::order
+  std::vector<TypeList> typeLists_;                       // by TypeInfo::order
   std::vector<int> hookTypes_[size_t(FrameHook::Count)];  // type orders with that hook
-  std::vector<GameObject*> objects_;            // every live object, creation order (nulls compacted)
+  std::vector<GameObject*> objects_;  // every live object, creation order (nulls compacted)
   size_t objectNulls_ = 0;
   std::vector<ObjectId> pendingStart_;
   std::vector<ObjectId> destroyQueue_;
@@ -257,10 +259,16 @@ inline float deltaTime() {
 }
 inline float unscaledDeltaTime() { return state().unscaledDeltaTime; }
 inline float fixedDeltaTime() { return state().fixedDeltaTime; }
-inline float time() { const TimeState& t = state(); return float(t.inFixedStep ? t.fixedTime : t.time); }
+inline float time() {
+  const TimeState& t = state();
+  return float(t.inFixedStep ? t.fixedTime : t.time);
+}
 inline float unscaledTime() { return float(state().unscaledTime); }
 inline float realtimeSinceStartup() { return float(state().realtimeSinceStartup); }
-inline float timeSinceLevelLoad() { const TimeState& t = state(); return float(t.time - t.sceneLoadTime); }
+inline float timeSinceLevelLoad() {
+  const TimeState& t = state();
+  return float(t.time - t.sceneLoadTime);
+}
 inline float timeScale() { return state().timeScale; }
 inline void setTimeScale(float s) { Engine::Current()->SetTimeScale(s); }
 inline float smoothDeltaTime() { return state().smoothDeltaTime; }

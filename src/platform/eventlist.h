@@ -19,9 +19,9 @@
 namespace cm {
 
 struct PersistentCall {
-  ObjectId target;          // the object that holds the component
-  std::string component;    // component type name
-  std::string method;       // method name
+  ObjectId target;        // the object that holds the component
+  std::string component;  // component type name
+  std::string method;     // method name
   // Where the argument comes from: the event's own value (a slider's new
   // value), a fixed argument from data, or nothing.
   enum class Mode { EventDefined, Void, Fixed } mode = Mode::Void;

@@ -15,9 +15,9 @@ namespace cm {
 struct EngineEvent {
   uint64_t sequence = 0;  // position in the stream since the engine started
   int64_t frame = 0;
-  double time = 0;        // game time when published
-  std::string kind;       // "log", "scene.loaded", "store.write", ...
-  nlohmann::json data;    // kind-specific fields
+  double time = 0;      // game time when published
+  std::string kind;     // "log", "scene.loaded", "store.write", ...
+  nlohmann::json data;  // kind-specific fields
 };
 
 class EventBus {

@@ -36,8 +36,8 @@ class WeaponManager : public Component {
   float switchTime = 0.5f;                   // seconds to put the weapon in hand away
 
   // --- run-time state
-  int32_t currentWeapon = 0;   // number of the weapon in hand
-  bool switching = false;      // a timed switch is waiting
+  int32_t currentWeapon = 0;  // number of the weapon in hand
+  bool switching = false;     // a timed switch is waiting
 
   // Shows firstWeapon at once.
   void Start() override;
@@ -84,8 +84,8 @@ class FPSPlayer : public Component {
 
   // What the game plugs in. Empty functions are skipped.
   struct GameHooks {
-    std::function<int32_t()> levelIndex;       // index of the level being played, read at Start
-    std::function<void(FPSPlayer&)> onDeath;   // the player's hit points fell below 1
+    std::function<int32_t()> levelIndex;      // index of the level being played, read at Start
+    std::function<void(FPSPlayer&)> onDeath;  // the player's hit points fell below 1
   };
   static inline GameHooks hooks;
 
@@ -96,7 +96,7 @@ class FPSPlayer : public Component {
   Ref<WeaponManager> weaponManager;     // the player's weapons, on weaponObj or below it
 
   // --- run-time state
-  bool dead = false;                    // hit points fell below 1
+  bool dead = false;  // hit points fell below 1
 
   // Reads the level index: on the last level the player starts with
   // kLastLevelHitPoints.
@@ -137,7 +137,8 @@ class FPSThings : public Component {
   void ActivateThings(bool val);
 
   static void Reflect(Reflector<FPSThings>& r) {
-    r.CM_FIELD(FpsAllThings).property("quitting", [](const FPSThings& t) { return t.quitting; })
+    r.CM_FIELD(FpsAllThings)
+        .property("quitting", [](const FPSThings& t) { return t.quitting; })
         .CM_METHOD(ActivateThings);
   }
 };

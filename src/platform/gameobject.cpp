@@ -31,7 +31,7 @@ class ComponentPool {
     auto& free = free_[cls];
     if (free.empty()) {
       std::size_t slot = cls * kGranule;
-      auto* chunk = static_cast<char*>(::operator new(slot * kPerChunk));
+      auto* chunk = static_cast<char*>(::operator new(slot* kPerChunk));
       chunks_.push_back(chunk);
       for (std::size_t i = kPerChunk; i-- > 0;) free.push_back(chunk + i * slot);
     }
@@ -102,9 +102,8 @@ Coroutine Component::StartCoroutine(std::string_view methodName) {
     return {};
   }
   if (!gameObject_->activeInHierarchy()) {
-    log::Errorf(
-        "Coroutine '{}' couldn't be started because the the game object '{}' is inactive!",
-        methodName, name());
+    log::Errorf("Coroutine '{}' couldn't be started because the the game object '{}' is inactive!",
+                methodName, name());
     return {};
   }
   return Engine::Current()->scheduler().Start(this, m->start(this, {}), std::string(methodName));
@@ -122,7 +121,8 @@ void Component::Invoke(std::string_view methodName, float delaySeconds) {
   InvokeRepeating(methodName, delaySeconds, 0);
 }
 
-void Component::InvokeRepeating(std::string_view methodName, float delaySeconds, float rateSeconds) {
+void Component::InvokeRepeating(std::string_view methodName, float delaySeconds,
+                                float rateSeconds) {
   if (rateSeconds != 0 && rateSeconds <= 0.00001f) {
     log::Error("Invoke repeat rate has to be larger than 0.00001F");
     return;
@@ -155,9 +155,10 @@ bool Component::IsInvoking(std::string_view methodName) const {
 void Transform::Reflect(Reflector<Transform>& r) {
   r.property("position", [](const Transform& t) { return t.position(); })
       .property("localPosition", [](const Transform& t) { return t.localPosition(); })
-      .property("eulerAngles", [](const Transform& t) { return t.eulerAngles(); }, "degrees")
-      .property("localEulerAngles", [](const Transform& t) { return t.localEulerAngles(); },
-                "degrees")
+      .property(
+          "eulerAngles", [](const Transform& t) { return t.eulerAngles(); }, "degrees")
+      .property(
+          "localEulerAngles", [](const Transform& t) { return t.localEulerAngles(); }, "degrees")
       .property("localScale", [](const Transform& t) { return t.localScale(); })
       .property("childCount", [](const Transform& t) { return t.childCount(); });
 }
@@ -352,9 +353,10 @@ const std::string& GameObject::typeName() const {
 
 void GameObject::setLayer(int layer) {
   if (layer < 0 || layer > 31) {
-    log::Errorf("A game object can only be in one layer. The layer needs to be in the range "
-                "[0...31] ('{}' was given {})",
-                name_, layer);
+    log::Errorf(
+        "A game object can only be in one layer. The layer needs to be in the range "
+        "[0...31] ('{}' was given {})",
+        name_, layer);
     return;
   }
   layer_ = layer;

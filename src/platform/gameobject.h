@@ -110,34 +110,34 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool running_ = false;      // enabled && awoken && object active in hierarchy
-  bool destroyed_ = false;    // destroy requested and processed
+  bool running_ = false;    // enabled && awoken && object active in hierarchy
+  bool destroyed_ = false;  // destroy requested and processed
   bool startQueued_ = false;
-  uint32_t creation_ = 0;     // creation sequence number
-  size_t listIndex_ = 0;      // position in the engine's list of this type
+  uint32_t creation_ = 0;  // creation sequence number
+  size_t listIndex_ = 0;   // position in the engine's list of this type
 };
 
 // Declares a component class: its scene-file name is the class name.
-#define CM_COMPONENT(Type, Base)                                                 \
- public:                                                                         \
-  using Self = Type;                                                             \
-  using Super = Base;                                                            \
-  static const char* StaticTypeName() { return #Type; }                          \
-  static const ::cm::TypeInfo& StaticType() { return ::cm::TypeOf<Type>(); }     \
-  const ::cm::TypeInfo& GetType() const override { return StaticType(); }        \
-                                                                                 \
+#define CM_COMPONENT(Type, Base)                                             \
+ public:                                                                     \
+  using Self = Type;                                                         \
+  using Super = Base;                                                        \
+  static const char* StaticTypeName() { return #Type; }                      \
+  static const ::cm::TypeInfo& StaticType() { return ::cm::TypeOf<Type>(); } \
+  const ::cm::TypeInfo& GetType() const override { return StaticType(); }    \
+                                                                             \
  private:
 
 // Abstract component bases that scene files cannot create directly.
-#define CM_ABSTRACT_COMPONENT(Type, Base)                                        \
- public:                                                                         \
-  using Self = Type;                                                             \
-  using Super = Base;                                                            \
-  static constexpr bool kAbstract = true;                                        \
-  using AbstractSelf = Type; /* derived classes inherit it: see below */         \
-  static const char* StaticTypeName() { return #Type; }                          \
-  static const ::cm::TypeInfo& StaticType() { return ::cm::TypeOf<Type>(); }     \
-                                                                                 \
+#define CM_ABSTRACT_COMPONENT(Type, Base)                                    \
+ public:                                                                     \
+  using Self = Type;                                                         \
+  using Super = Base;                                                        \
+  static constexpr bool kAbstract = true;                                    \
+  using AbstractSelf = Type; /* derived classes inherit it: see below */     \
+  static const char* StaticTypeName() { return #Type; }                      \
+  static const ::cm::TypeInfo& StaticType() { return ::cm::TypeOf<Type>(); } \
+                                                                             \
  private:
 
 enum class Space { Self, World };
@@ -352,8 +352,10 @@ void RunHookLoop(std::vector<Component*>& list, size_t count, F fn) {
 // Only the class that declares itself abstract is: a concrete class derived
 // from an abstract base inherits the marker but names a different type.
 template <typename T>
-concept IsAbstractComponent =
-    requires { typename T::AbstractSelf; } && std::is_same_v<typename T::AbstractSelf, T>;
+concept IsAbstractComponent = requires {
+  typename T::AbstractSelf;
+}
+&&std::is_same_v<typename T::AbstractSelf, T>;
 
 template <typename T>
 const TypeInfo& TypeOf() {

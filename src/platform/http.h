@@ -7,9 +7,9 @@
 // PreUpdate, so a handle changes only at that one point of the frame. A timed
 // sequence polls the handle:
 //
-//   auto request = cm::Http::Get({.url = address, .headers = {{"Content-Type", "application/json"}}});
-//   co_await cm::WaitUntil([request] { return request->isDone(); });
-//   if (!request->error().empty()) ...  // no answer: refused, timed out, too large, refused address
+//   auto request = cm::Http::Get({.url = address, .headers = {{"Content-Type",
+//   "application/json"}}}); co_await cm::WaitUntil([request] { return request->isDone(); }); if
+//   (!request->error().empty()) ...  // no answer: refused, timed out, too large, refused address
 //
 // Addresses: only `https`, plus plain `http` to the loopback addresses
 // (127.0.0.0/8 and [::1]) so tests can run a local server. Redirects are not
@@ -38,8 +38,8 @@ namespace cm {
 struct HttpRequestOptions {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // name, value
-  long connectTimeoutMs = 5000;   // milliseconds to establish the connection
-  long totalTimeoutMs = 10000;    // milliseconds for the whole transfer
+  long connectTimeoutMs = 5000;     // milliseconds to establish the connection
+  long totalTimeoutMs = 10000;      // milliseconds for the whole transfer
   size_t maxBodyBytes = 64 * 1024;  // a longer body fails the transfer
 };
 

@@ -26,9 +26,12 @@ LogState& State() {
 
 const char* LevelName(Level level) {
   switch (level) {
-    case Level::Info: return "info";
-    case Level::Warning: return "warning";
-    case Level::Error: return "error";
+    case Level::Info:
+      return "info";
+    case Level::Warning:
+      return "warning";
+    case Level::Error:
+      return "error";
   }
   return "info";
 }
@@ -41,9 +44,15 @@ void Write(Level level, std::string_view text) {
   LogState& s = State();
   if (s.console) {
     switch (level) {
-      case Level::Info: s.logger->info("{}", text); break;
-      case Level::Warning: s.logger->warn("{}", text); break;
-      case Level::Error: s.logger->error("{}", text); break;
+      case Level::Info:
+        s.logger->info("{}", text);
+        break;
+      case Level::Warning:
+        s.logger->warn("{}", text);
+        break;
+      case Level::Error:
+        s.logger->error("{}", text);
+        break;
     }
   }
   if (s.listener) s.listener(level, text);

@@ -20,12 +20,12 @@ class Minimap : public Component {
   CM_COMPONENT(Minimap, Component)
  public:
   // --- scene data
-  Ref<Transform> target;        // the map is centred on this object
-  float height = 100;           // camera height above the target, metres
-  Ref<Transform> iconsParent;   // where marker icons are created; none: the map's own object
+  Ref<Transform> target;       // the map is centred on this object
+  float height = 100;          // camera height above the target, metres
+  Ref<Transform> iconsParent;  // where marker icons are created; none: the map's own object
 
   // --- run-time state
-  Vector3 centre;               // world position the map is centred on (the target's, last LateUpdate)
+  Vector3 centre;  // world position the map is centred on (the target's, last LateUpdate)
 
   void LateUpdate() override;
 
@@ -44,20 +44,17 @@ class Minimap : public Component {
 class MinimapIcon : public Component {
   CM_COMPONENT(MinimapIcon, Component)
  public:
-  Ref<Transform> marked;          // the marked thing; its position is the icon's place on the map
-  const Sprite* sprite = nullptr; // none: a plain dot
+  Ref<Transform> marked;           // the marked thing; its position is the icon's place on the map
+  const Sprite* sprite = nullptr;  // none: a plain dot
   Color color = Color::white();
-  float size = 1;                 // scale of the icon on the map
+  float size = 1;  // scale of the icon on the map
 
   // World position of the marked thing (zero once it is gone).
   Vector3 markedPosition() const;
 
   static void Reflect(Reflector<MinimapIcon>& r) {
-    r.CM_FIELD(marked)
-        .CM_FIELD(sprite)
-        .CM_FIELD(color)
-        .CM_FIELD(size)
-        .property("markedPosition", [](const MinimapIcon& i) { return i.markedPosition(); });
+    r.CM_FIELD(marked).CM_FIELD(sprite).CM_FIELD(color).CM_FIELD(size).property(
+        "markedPosition", [](const MinimapIcon& i) { return i.markedPosition(); });
   }
 };
 
@@ -65,23 +62,20 @@ class MinimapMarker : public Component {
   CM_COMPONENT(MinimapMarker, Component)
  public:
   // --- scene data
-  Ref<Minimap> map;               // none: the first minimap of the loaded scenes, inactive ones included
+  Ref<Minimap> map;  // none: the first minimap of the loaded scenes, inactive ones included
   const Sprite* icon = nullptr;
   Color color = Color::white();
-  float size = 1;                 // scale of the icon on the map
+  float size = 1;  // scale of the icon on the map
 
   // --- run-time state
-  Ref<GameObject> iconObject;     // the icon while the marker shows; null otherwise
+  Ref<GameObject> iconObject;  // the icon while the marker shows; null otherwise
 
   void OnEnable() override;   // creates the icon
   void OnDisable() override;  // deletes it (also runs when the marker is removed)
 
   static void Reflect(Reflector<MinimapMarker>& r) {
-    r.CM_FIELD(map)
-        .CM_FIELD(icon)
-        .CM_FIELD(color)
-        .CM_FIELD(size)
-        .property("iconObject", [](const MinimapMarker& m) { return m.iconObject; });
+    r.CM_FIELD(map).CM_FIELD(icon).CM_FIELD(color).CM_FIELD(size).property(
+        "iconObject", [](const MinimapMarker& m) { return m.iconObject; });
   }
 
  private:

@@ -100,7 +100,8 @@ void FreeJobs(std::vector<nav::TileJob>& jobs) {
 }
 
 // Geometry for every source of the set that has none yet; drops the rest.
-void UpdateGeometry(nav::World& w, const std::vector<SourceEntry>& set, const NavigationSettings& st) {
+void UpdateGeometry(nav::World& w, const std::vector<SourceEntry>& set,
+                    const NavigationSettings& st) {
   std::map<uint64_t, nav::SourceGeometry> kept;
   for (const SourceEntry& e : set) {
     auto it = w.geometry.find(e.id);
@@ -115,7 +116,8 @@ void UpdateGeometry(nav::World& w, const std::vector<SourceEntry>& set, const Na
   w.geometry = std::move(kept);
 }
 
-std::vector<const nav::SourceGeometry*> SetGeometry(const nav::World& w, const std::vector<SourceEntry>& set) {
+std::vector<const nav::SourceGeometry*> SetGeometry(const nav::World& w,
+                                                    const std::vector<SourceEntry>& set) {
   std::vector<const nav::SourceGeometry*> out;
   for (const SourceEntry& e : set) {
     const nav::SourceGeometry& g = w.geometry.at(e.id);
@@ -168,9 +170,10 @@ bool NavigationSystem::Bake() {
         for (int x = x0; x <= x1; ++x) keys.insert({x, y});
     }
     if (count > kMaxGridTiles) {
-      log::Errorf("Navigation bake: the walkable geometry covers more than {} tiles of {} m; raise "
-                  "navigation.tileSize or navigation.cellSize",
-                  kMaxGridTiles, grid.tileWorld);
+      log::Errorf(
+          "Navigation bake: the walkable geometry covers more than {} tiles of {} m; raise "
+          "navigation.tileSize or navigation.cellSize",
+          kMaxGridTiles, grid.tileWorld);
       keys.clear();
     }
   }
@@ -194,9 +197,10 @@ bool NavigationSystem::Bake() {
     if (tileBits + polyBits > kRefIndexBits) polyBits = Log2Ceil(mostPolys);
     if (tileBits + polyBits > kRefIndexBits) tileBits = Log2Ceil(tiles);
     if (tileBits + polyBits > kRefIndexBits) {
-      log::Errorf("Navigation bake: {} tiles with up to {} polygons each do not fit one mesh; raise "
-                  "navigation.tileSize or navigation.cellSize",
-                  tiles, mostPolys);
+      log::Errorf(
+          "Navigation bake: {} tiles with up to {} polygons each do not fit one mesh; raise "
+          "navigation.tileSize or navigation.cellSize",
+          tiles, mostPolys);
       FreeJobs(jobs);
       tiles = 0;
     } else {
@@ -382,7 +386,8 @@ void NavigationSystem::SetSettings(const NavigationSettings& settings) {
 
 void NavigationSystem::ApplySettings(const Json& section, std::vector<std::string>& problems) {
   if (!section.is_object()) {
-    problems.push_back(std::string("navigation: expected an object of settings, found ") + section.dump());
+    problems.push_back(std::string("navigation: expected an object of settings, found ") +
+                       section.dump());
     return;
   }
   struct FloatSetting {
@@ -430,8 +435,8 @@ void NavigationSystem::ApplySettings(const Json& section, std::vector<std::strin
       if (ok) {
         s.*f.field = float(d);
       } else {
-        problems.push_back(where + "expected a number " + bound(f.min, f.minInclusive, true) + " and " +
-                           bound(f.max, f.maxInclusive, false) + ", found " + v.dump());
+        problems.push_back(where + "expected a number " + bound(f.min, f.minInclusive, true) +
+                           " and " + bound(f.max, f.maxInclusive, false) + ", found " + v.dump());
       }
     }
     for (const IntSetting& f : ints) {
@@ -441,13 +446,14 @@ void NavigationSystem::ApplySettings(const Json& section, std::vector<std::strin
       if (ok) {
         s.*f.field = int(v.get<int64_t>());
       } else {
-        problems.push_back(fmt::format("{}expected a whole number from {} to {}, found {}", where, f.min,
-                                       f.max, v.dump()));
+        problems.push_back(fmt::format("{}expected a whole number from {} to {}, found {}", where,
+                                       f.min, f.max, v.dump()));
       }
     }
     if (!known) {
-      problems.push_back(where + "unknown setting (known: agentRadius, agentHeight, agentMaxClimb, "
-                                 "agentMaxSlope, cellSize, cellHeight, tileSize, bakeThreads)");
+      problems.push_back(where +
+                         "unknown setting (known: agentRadius, agentHeight, agentMaxClimb, "
+                         "agentMaxSlope, cellSize, cellHeight, tileSize, bakeThreads)");
     }
   }
   SetSettings(s);

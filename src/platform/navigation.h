@@ -36,14 +36,14 @@ struct AgentSlot;
 // built for one agent size: agents with another radius still walk it, they
 // only use their own radius to keep apart from each other.
 struct NavigationSettings {
-  float agentRadius = 0.5f;    // metres; walkable area keeps this far from walls and edges
-  float agentHeight = 2.0f;    // metres; clearance needed under overhangs
-  float agentMaxClimb = 0.4f;  // metres; steps up to this height are walked over
-  float agentMaxSlope = 45.0f; // degrees; steeper surfaces are not walkable [0, 90)
-  float cellSize = 0.3f;       // metres; horizontal voxel size of the bake
-  float cellHeight = 0.2f;     // metres; vertical voxel size of the bake
-  int tileSize = 128;          // voxels along a tile side; a tile is tileSize * cellSize metres
-  int bakeThreads = 0;         // worker threads for a bake; 0 picks the machine's count, at most 8
+  float agentRadius = 0.5f;     // metres; walkable area keeps this far from walls and edges
+  float agentHeight = 2.0f;     // metres; clearance needed under overhangs
+  float agentMaxClimb = 0.4f;   // metres; steps up to this height are walked over
+  float agentMaxSlope = 45.0f;  // degrees; steeper surfaces are not walkable [0, 90)
+  float cellSize = 0.3f;        // metres; horizontal voxel size of the bake
+  float cellHeight = 0.2f;      // metres; vertical voxel size of the bake
+  int tileSize = 128;           // voxels along a tile side; a tile is tileSize * cellSize metres
+  int bakeThreads = 0;          // worker threads for a bake; 0 picks the machine's count, at most 8
 };
 
 // Area mask that accepts every area. Areas are bits: area 0 ("Walkable") is
@@ -51,10 +51,10 @@ struct NavigationSettings {
 inline constexpr int AllAreas = -1;
 
 struct NavMeshHit {
-  Vector3 position;            // the point found on the mesh (or where a ray stopped)
-  Vector3 normal;              // wall normal for a ray that hit a boundary
+  Vector3 position;                  // the point found on the mesh (or where a ray stopped)
+  Vector3 normal;                    // wall normal for a ray that hit a boundary
   float distance = Mathf::Infinity;  // metres from the query point
-  int mask = 0;                // area bit of the polygon at `position`
+  int mask = 0;                      // area bit of the polygon at `position`
   bool hit = false;
 };
 
@@ -77,12 +77,15 @@ class NavMeshSource : public Component {
   NavMeshSourceShape shape = NavMeshSourceShape::Box;
   Vector3 size = Vector3::one();  // box size in local space (metres before scale)
   Vector3 center;                 // box centre in local space
-  const Mesh* mesh = nullptr;     // Mesh shape: triangles in local space; no vertices = its bounds box
-  bool walkable = true;           // false: carves the shape out of the walkable area
+  const Mesh* mesh = nullptr;  // Mesh shape: triangles in local space; no vertices = its bounds box
+  bool walkable = true;        // false: carves the shape out of the walkable area
 
   static void Reflect(Reflector<NavMeshSource>& r) {
-    r.CM_FIELD(shape).CM_FIELD(size, "metres, local").CM_FIELD(center, "metres, local")
-        .CM_FIELD(mesh).CM_FIELD(walkable);
+    r.CM_FIELD(shape)
+        .CM_FIELD(size, "metres, local")
+        .CM_FIELD(center, "metres, local")
+        .CM_FIELD(mesh)
+        .CM_FIELD(walkable);
   }
 };
 
@@ -109,19 +112,28 @@ class NavMeshAgent : public Component {
   bool updateRotation = true;     // turn the transform toward the velocity
 
   static void Reflect(Reflector<NavMeshAgent>& r) {
-    r.CM_FIELD(speed, "m/s").CM_FIELD(angularSpeed, "deg/s").CM_FIELD(acceleration, "m/s^2")
-        .CM_FIELD(stoppingDistance, "metres").CM_FIELD(autoBraking).CM_FIELD(radius, "metres")
-        .CM_FIELD(height, "metres").CM_FIELD(baseOffset, "metres").CM_FIELD(updatePosition)
+    r.CM_FIELD(speed, "m/s")
+        .CM_FIELD(angularSpeed, "deg/s")
+        .CM_FIELD(acceleration, "m/s^2")
+        .CM_FIELD(stoppingDistance, "metres")
+        .CM_FIELD(autoBraking)
+        .CM_FIELD(radius, "metres")
+        .CM_FIELD(height, "metres")
+        .CM_FIELD(baseOffset, "metres")
+        .CM_FIELD(updatePosition)
         .CM_FIELD(updateRotation)
         .property("isOnNavMesh", [](const NavMeshAgent& a) { return a.isOnNavMesh(); })
         .property("pathPending", [](const NavMeshAgent& a) { return a.pathPending(); })
         .property("hasPath", [](const NavMeshAgent& a) { return a.hasPath(); })
         .property("isStopped", [](const NavMeshAgent& a) { return a.isStopped(); })
         .property("destination", [](const NavMeshAgent& a) { return a.destination(); })
-        .property("remainingDistance", [](const NavMeshAgent& a) { return a.remainingDistance(); },
-                  "metres; infinity while the path is pending")
-        .property("velocity", [](const NavMeshAgent& a) { return a.velocity(); }, "m/s")
-        .property("desiredVelocity", [](const NavMeshAgent& a) { return a.desiredVelocity(); }, "m/s")
+        .property(
+            "remainingDistance", [](const NavMeshAgent& a) { return a.remainingDistance(); },
+            "metres; infinity while the path is pending")
+        .property(
+            "velocity", [](const NavMeshAgent& a) { return a.velocity(); }, "m/s")
+        .property(
+            "desiredVelocity", [](const NavMeshAgent& a) { return a.desiredVelocity(); }, "m/s")
         .property("nextPosition", [](const NavMeshAgent& a) { return a.nextPosition(); })
         .CM_METHOD(ResetPath);
   }
@@ -229,12 +241,12 @@ class NavigationSystem : public EngineModule {
 
   // What the last bake did, for tests and benchmarks.
   struct BakeStats {
-    int sources = 0;      // sources in the mesh
-    int tiles = 0;        // tiles in the mesh
-    int polygons = 0;     // walkable polygons in the mesh
-    int tilesBuilt = 0;   // tiles rebuilt by the last bake
-    int bakes = 0;        // bakes so far (full and partial)
-    bool partial = false; // the last bake rebuilt only the changed tiles
+    int sources = 0;       // sources in the mesh
+    int tiles = 0;         // tiles in the mesh
+    int polygons = 0;      // walkable polygons in the mesh
+    int tilesBuilt = 0;    // tiles rebuilt by the last bake
+    int bakes = 0;         // bakes so far (full and partial)
+    bool partial = false;  // the last bake rebuilt only the changed tiles
   };
   const BakeStats& bakeStats() const;
 

@@ -118,8 +118,8 @@ bool nav::World::EnsureCrowd(int agentsNeeded, const NavigationSettings& st) {
 void nav::World::SyncParams(AgentSlot& slot) {
   NavMeshAgent& a = *slot.agent;
   if (slot.crowdIndex < 0 || !crowd) return;
-  if (slot.paramSpeed == a.speed && slot.paramAccel == a.acceleration && slot.paramRadius == a.radius &&
-      slot.paramHeight == a.height && slot.paramAvoid == slot.avoid)
+  if (slot.paramSpeed == a.speed && slot.paramAccel == a.acceleration &&
+      slot.paramRadius == a.radius && slot.paramHeight == a.height && slot.paramAvoid == slot.avoid)
     return;
   slot.paramSpeed = a.speed;
   slot.paramAccel = a.acceleration;
@@ -130,7 +130,8 @@ void nav::World::SyncParams(AgentSlot& slot) {
   crowd->updateAgentParameters(slot.crowdIndex, &p);
 }
 
-bool nav::World::Place(AgentSlot& slot, const Vector3& meshPoint, const NavigationSettings& st, bool warn) {
+bool nav::World::Place(AgentSlot& slot, const Vector3& meshPoint, const NavigationSettings& st,
+                       bool warn) {
   NavMeshAgent& a = *slot.agent;
   Unplace(slot);
   Vector3 nearest;
@@ -243,7 +244,8 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   slot.remainingStale = true;
   dtPolyRef startRef = slot.corridor.getFirstPoly();
   Vector3 start = FromDt(slot.corridor.getPos());
-  if (!startRef || !mesh->isValidPolyRef(startRef)) startRef = NearestNear(start, st, filter, start);
+  if (!startRef || !mesh->isValidPolyRef(startRef))
+    startRef = NearestNear(start, st, filter, start);
   PlannedPath planned = Plan(startRef, start, a.destination_, st, filter);
   if (planned.polys.empty()) {
     a.hasPath_ = false;
@@ -282,7 +284,8 @@ std::vector<Vector3> nav::World::Corners(AgentSlot& slot, int maxCorners) {
   std::vector<float> verts(static_cast<size_t>(maxCorners) * 3);
   std::vector<unsigned char> flags(static_cast<size_t>(maxCorners));
   std::vector<dtPolyRef> polys(static_cast<size_t>(maxCorners));
-  int n = slot.corridor.findCorners(verts.data(), flags.data(), polys.data(), maxCorners, query, &filter);
+  int n = slot.corridor.findCorners(verts.data(), flags.data(), polys.data(), maxCorners, query,
+                                    &filter);
   for (int i = 0; i < n; ++i) out.push_back(FromDt(&verts[size_t(i) * 3]));
   // The corner list may stop short of the end on a long path.
   if (n == 0 || !(flags[size_t(n - 1)] & DT_STRAIGHTPATH_END)) {
@@ -435,16 +438,19 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
   if (nav) nav->Refresh();
   const bool accepted = nav && slot_ && isActiveAndEnabled() && onMesh_ && nav::Finite(target);
   if (Engine* e = nav ? &nav->engine() : Engine::Current()) {
-    e->events().Publish("nav.destination", {{"path", gameObject()->Path()},
-                                            {"destination", Json::array({target.x, target.y, target.z})},
-                                            {"accepted", accepted}});
+    e->events().Publish("nav.destination",
+                        {{"path", gameObject()->Path()},
+                         {"destination", Json::array({target.x, target.y, target.z})},
+                         {"accepted", accepted}});
   }
   if (!accepted) {
     if (!nav::Finite(target) && onMesh_)
-      log::Errorf("SetDestination on '{}': the destination {} is not a finite point", gameObject()->Path(),
-                  ToString(target));
+      log::Errorf("SetDestination on '{}': the destination {} is not a finite point",
+                  gameObject()->Path(), ToString(target));
     else
-      log::Error("\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh.");
+      log::Error(
+          "\"SetDestination\" can only be called on an active agent that has been placed on a "
+          "NavMesh.");
     return false;
   }
   destination_ = target;

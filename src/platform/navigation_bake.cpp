@@ -1,8 +1,8 @@
 // Baking: source shapes to world triangles, and world triangles to Detour
 // tiles with Recast. Tiles are built independently (and in parallel): the
 // pipeline of one tile reads only the sources over it and its own border.
-#include <Recast.h>
 #include <DetourNavMeshBuilder.h>
+#include <Recast.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,7 +32,8 @@ std::vector<std::pair<float, float>> Hull2D(std::vector<std::pair<float, float>>
   if (p.size() < 3) return p;
   auto cross = [](const std::pair<float, float>& o, const std::pair<float, float>& a,
                   const std::pair<float, float>& b) {
-    return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    return (a.first - o.first) * (b.second - o.second) -
+           (a.second - o.second) * (b.first - o.first);
   };
   std::vector<std::pair<float, float>> h(2 * p.size());
   size_t k = 0;
@@ -63,11 +64,12 @@ void AddBox(const Matrix4x4& m, const Vector3& center, const Vector3& size, Sour
     int axis;  // 0 x, 1 y, 2 z
     float sign;
   };
-  static const Face faces[6] = {{{0, 2, 6, 4}, 0, -1}, {{1, 3, 7, 5}, 0, 1}, {{0, 1, 5, 4}, 1, -1},
+  static const Face faces[6] = {{{0, 2, 6, 4}, 0, -1}, {{1, 3, 7, 5}, 0, 1},  {{0, 1, 5, 4}, 1, -1},
                                 {{2, 3, 7, 6}, 1, 1},  {{0, 1, 3, 2}, 2, -1}, {{4, 5, 7, 6}, 2, 1}};
   // A mirroring transform (or a negative size) turns every face inside out.
   Vector3 s = size;
-  bool mirrored = (m.determinant() * (s.x < 0 ? -1 : 1) * (s.y < 0 ? -1 : 1) * (s.z < 0 ? -1 : 1)) < 0;
+  bool mirrored =
+      (m.determinant() * (s.x < 0 ? -1 : 1) * (s.y < 0 ? -1 : 1) * (s.z < 0 ? -1 : 1)) < 0;
   auto unit = [](int i) {
     return Vector3{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
   };
@@ -183,7 +185,8 @@ void BuildTile(TileContext& ctx, TileJob& job, const NavigationSettings& st, con
   rcFilterWalkableLowHeightSpans(&ctx, c.walkableHeight, *b.hf);
 
   b.chf = rcAllocCompactHeightfield();
-  if (!b.chf || !rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, *b.hf, *b.chf)) {
+  if (!b.chf ||
+      !rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, *b.hf, *b.chf)) {
     job.failed = true;
     return;
   }
@@ -195,8 +198,8 @@ void BuildTile(TileContext& ctx, TileJob& job, const NavigationSettings& st, con
   for (const SourceGeometry* s : job.sources) {
     if (s->hull.size() < 9) continue;
     // Span floors are rounded up to whole voxels: reach one voxel above the top.
-    rcMarkConvexPolyArea(&ctx, s->hull.data(), int(s->hull.size() / 3), s->bmin[1] - st.agentMaxClimb,
-                         s->bmax[1] + c.ch, RC_NULL_AREA, *b.chf);
+    rcMarkConvexPolyArea(&ctx, s->hull.data(), int(s->hull.size() / 3),
+                         s->bmin[1] - st.agentMaxClimb, s->bmax[1] + c.ch, RC_NULL_AREA, *b.chf);
   }
   if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *b.chf) ||
       !rcBuildLayerRegions(&ctx, *b.chf, c.borderSize, c.minRegionArea)) {
@@ -216,8 +219,8 @@ void BuildTile(TileContext& ctx, TileJob& job, const NavigationSettings& st, con
   }
   if (b.pmesh->npolys == 0) return;
   b.dmesh = rcAllocPolyMeshDetail();
-  if (!b.dmesh ||
-      !rcBuildPolyMeshDetail(&ctx, *b.pmesh, *b.chf, c.detailSampleDist, c.detailSampleMaxError, *b.dmesh)) {
+  if (!b.dmesh || !rcBuildPolyMeshDetail(&ctx, *b.pmesh, *b.chf, c.detailSampleDist,
+                                         c.detailSampleMaxError, *b.dmesh)) {
     job.failed = true;
     return;
   }
@@ -271,8 +274,9 @@ bool CollectSourceGeometry(const NavMeshSource& source, const NavigationSettings
   if (source.shape == NavMeshSourceShape::Mesh) {
     const Mesh* mesh = source.mesh;
     if (!mesh) {
-      log::Warnf("NavMeshSource on '{}' has shape Mesh but no mesh; it is left out of the navigation mesh",
-                 name);
+      log::Warnf(
+          "NavMeshSource on '{}' has shape Mesh but no mesh; it is left out of the navigation mesh",
+          name);
       return false;
     }
     if (mesh->vertices.empty()) {
@@ -297,15 +301,18 @@ bool CollectSourceGeometry(const NavMeshSource& source, const NavigationSettings
         out.tris.insert(out.tris.end(), {a, b, c});
       }
       if (bad || mesh->indices.size() % 3)
-        log::Warnf("NavMeshSource on '{}': mesh '{}' has {} triangle(s) with bad indices; they are skipped",
-                   name, mesh->name, bad + (mesh->indices.size() % 3 ? 1 : 0));
+        log::Warnf(
+            "NavMeshSource on '{}': mesh '{}' has {} triangle(s) with bad indices; they are "
+            "skipped",
+            name, mesh->name, bad + (mesh->indices.size() % 3 ? 1 : 0));
     }
   }
   if (isBox) AddBox(m, boxCenter, boxSize, out);
   for (size_t i = 0; i < out.verts.size(); i += 3) {
     if (!Finite(Vector3{out.verts[i], out.verts[i + 1], out.verts[i + 2]})) {
-      log::Warnf("NavMeshSource on '{}' has a non-finite position; it is left out of the navigation mesh",
-                 name);
+      log::Warnf(
+          "NavMeshSource on '{}' has a non-finite position; it is left out of the navigation mesh",
+          name);
       out = SourceGeometry{};
       return false;
     }
@@ -315,8 +322,10 @@ bool CollectSourceGeometry(const NavMeshSource& source, const NavigationSettings
   MarkAreas(out, source.walkable, settings.agentMaxSlope);
   if (!source.walkable && isBox) {
     std::vector<std::pair<float, float>> pts;
-    for (size_t i = 0; i < out.verts.size(); i += 3) pts.emplace_back(out.verts[i], out.verts[i + 2]);
-    for (auto& [x, z] : Hull2D(std::move(pts))) out.hull.insert(out.hull.end(), {x, out.bmin[1], z});
+    for (size_t i = 0; i < out.verts.size(); i += 3)
+      pts.emplace_back(out.verts[i], out.verts[i + 2]);
+    for (auto& [x, z] : Hull2D(std::move(pts)))
+      out.hull.insert(out.hull.end(), {x, out.bmin[1], z});
   }
   return true;
 }
@@ -330,7 +339,8 @@ TileGrid MakeGrid(const NavigationSettings& st) {
   return g;
 }
 
-void TileGrid::Range(const float* bmin, const float* bmax, int& x0, int& y0, int& x1, int& y1) const {
+void TileGrid::Range(const float* bmin, const float* bmax, int& x0, int& y0, int& x1,
+                     int& y1) const {
   x0 = int(std::floor((bmin[0] - borderWorld) / tileWorld));
   y0 = int(std::floor((bmin[2] - borderWorld) / tileWorld));
   x1 = int(std::floor((bmax[0] + borderWorld) / tileWorld));
@@ -338,8 +348,10 @@ void TileGrid::Range(const float* bmin, const float* bmax, int& x0, int& y0, int
 }
 
 bool TileGrid::Overlaps(TileKey key, const float* bmin, const float* bmax) const {
-  float tx0 = float(key.x) * tileWorld - borderWorld, tx1 = float(key.x + 1) * tileWorld + borderWorld;
-  float tz0 = float(key.y) * tileWorld - borderWorld, tz1 = float(key.y + 1) * tileWorld + borderWorld;
+  float tx0 = float(key.x) * tileWorld - borderWorld,
+        tx1 = float(key.x + 1) * tileWorld + borderWorld;
+  float tz0 = float(key.y) * tileWorld - borderWorld,
+        tz1 = float(key.y + 1) * tileWorld + borderWorld;
   return bmin[0] <= tx1 && bmax[0] >= tx0 && bmin[2] <= tz1 && bmax[2] >= tz0;
 }
 

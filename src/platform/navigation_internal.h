@@ -31,7 +31,7 @@ struct SourceGeometry {
   std::vector<float> verts;          // x, y, z per vertex
   std::vector<int> tris;             // three vertex indices per triangle
   std::vector<unsigned char> areas;  // per triangle: walkable area id or 0 (blocked)
-  std::vector<float> hull;           // obstacle boxes: footprint polygon (x, y, z) carved from floors
+  std::vector<float> hull;  // obstacle boxes: footprint polygon (x, y, z) carved from floors
   float bmin[3] = {0, 0, 0};
   float bmax[3] = {0, 0, 0};
   bool empty() const { return tris.empty(); }
@@ -106,22 +106,22 @@ struct World {
   dtNavMeshQuery* query = nullptr;
   dtCrowd* crowd = nullptr;
   int crowdCapacity = 0;
-  int maxTiles = 0;     // tile slots of the mesh
-  int maxPolys = 0;     // polygons per tile the refs can address
-  dtQueryFilter filter; // all areas
+  int maxTiles = 0;      // tile slots of the mesh
+  int maxPolys = 0;      // polygons per tile the refs can address
+  dtQueryFilter filter;  // all areas
 
   // Sources: geometry by source id, and the set the mesh was baked from.
   std::map<uint64_t, SourceGeometry> geometry;
-  std::vector<uint64_t> bakedSet;     // ids, creation order
-  std::map<TileKey, int> tilePolys;   // tiles in the mesh and their polygon counts
+  std::vector<uint64_t> bakedSet;    // ids, creation order
+  std::map<TileKey, int> tilePolys;  // tiles in the mesh and their polygon counts
   // Connected part of the mesh each polygon belongs to, by tile slot and
   // polygon index; worked out when first needed after a bake.
   std::vector<std::vector<int>> components;
   bool componentsStale = true;
   uint64_t seenHierarchy = 0;
-  bool settingsChanged = true;        // the next refresh bakes everything
+  bool settingsChanged = true;  // the next refresh bakes everything
   bool refreshing = false;
-  bool agentsWaiting = false;         // some agent waits to be placed
+  bool agentsWaiting = false;  // some agent waits to be placed
   NavigationSystem::BakeStats stats;
 
   // Agents in registration order.
@@ -136,8 +136,8 @@ struct World {
   dtPolyRef NearestNear(const Vector3& point, const NavigationSettings& st, const dtQueryFilter& f,
                         Vector3& nearest) const;
   // Nearest polygon anywhere on the mesh (widening search).
-  dtPolyRef NearestAnywhere(const Vector3& point, const NavigationSettings& st, const dtQueryFilter& f,
-                            Vector3& nearest) const;
+  dtPolyRef NearestAnywhere(const Vector3& point, const NavigationSettings& st,
+                            const dtQueryFilter& f, Vector3& nearest) const;
   // Nearest polygon to `point` among those connected to `component`.
   dtPolyRef NearestInComponent(const Vector3& point, int component, const dtQueryFilter& f,
                                Vector3& nearest);
@@ -168,7 +168,9 @@ struct World {
 
 // Polygon flags carry the area as a bit so that an area mask is a filter.
 inline unsigned short AreaFlag(int area) { return static_cast<unsigned short>(1u << area); }
-inline unsigned short MaskFlags(int areaMask) { return static_cast<unsigned short>(areaMask & 0xffff); }
+inline unsigned short MaskFlags(int areaMask) {
+  return static_cast<unsigned short>(areaMask & 0xffff);
+}
 
 inline void ToDt(const Vector3& v, float* out) {
   out[0] = v.x;
@@ -176,6 +178,8 @@ inline void ToDt(const Vector3& v, float* out) {
   out[2] = v.z;
 }
 inline Vector3 FromDt(const float* v) { return {v[0], v[1], v[2]}; }
-inline bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool Finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace cm::nav

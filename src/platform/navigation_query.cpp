@@ -86,8 +86,8 @@ int nav::World::ComponentOf(dtPolyRef ref) {
   return components[it][ip];
 }
 
-dtPolyRef nav::World::NearestInComponent(const Vector3& point, int component, const dtQueryFilter& f,
-                                         Vector3& nearest) {
+dtPolyRef nav::World::NearestInComponent(const Vector3& point, int component,
+                                         const dtQueryFilter& f, Vector3& nearest) {
   if (!query || !Finite(point)) return 0;
   constexpr int kBatch = 4096;
   std::vector<dtPolyRef> polys(kBatch);
@@ -146,7 +146,8 @@ nav::PlannedPath nav::World::Plan(dtPolyRef startRef, const Vector3& start, cons
     // The search ran out of room: stop at the point of the last polygon
     // nearest the target.
     float c[3];
-    if (dtStatusSucceed(query->closestPointOnPoly(polys.back(), e, c, nullptr))) out.end = FromDt(c);
+    if (dtStatusSucceed(query->closestPointOnPoly(polys.back(), e, c, nullptr)))
+      out.end = FromDt(c);
   }
   // The target counts as reached when the mesh point found for it is within
   // an agent's radius sideways and its height up or down.
@@ -216,8 +217,8 @@ bool NavigationSystem::CalculatePath(const Vector3& source, const Vector3& targe
   float s[3], e[3];
   nav::ToDt(start, s);
   nav::ToDt(planned.end, e);
-  w.query->findStraightPath(s, e, planned.polys.data(), int(planned.polys.size()), verts.data(), nullptr,
-                            nullptr, &n, nav::kMaxPathPolys, 0);
+  w.query->findStraightPath(s, e, planned.polys.data(), int(planned.polys.size()), verts.data(),
+                            nullptr, nullptr, &n, nav::kMaxPathPolys, 0);
   for (int i = 0; i < n; ++i) path.corners.push_back(nav::FromDt(&verts[size_t(i) * 3]));
   path.status = planned.status;
   return true;
@@ -252,7 +253,8 @@ bool NavigationSystem::Raycast(const Vector3& source, const Vector3& target, Nav
     // Reached the target: report it at the mesh's height there.
     Vector3 end = target;
     float h = 0;
-    if (nvisited > 0 && dtStatusSucceed(w.query->getPolyHeight(visited[nvisited - 1], e, &h))) end.y = h;
+    if (nvisited > 0 && dtStatusSucceed(w.query->getPolyHeight(visited[nvisited - 1], e, &h)))
+      end.y = h;
     hit.position = end;
     hit.distance = Vector3::Distance(start, end);
     return false;
@@ -261,7 +263,8 @@ bool NavigationSystem::Raycast(const Vector3& source, const Vector3& target, Nav
   float h = 0;
   float a[3];
   nav::ToDt(at, a);
-  if (nvisited > 0 && dtStatusSucceed(w.query->getPolyHeight(visited[nvisited - 1], a, &h))) at.y = h;
+  if (nvisited > 0 && dtStatusSucceed(w.query->getPolyHeight(visited[nvisited - 1], a, &h)))
+    at.y = h;
   hit.position = at;
   hit.normal = nav::FromDt(normal);
   hit.distance = Vector3::Distance(start, at);

@@ -20,7 +20,8 @@ uint64_t gColliderSequence = 0;
 
 bool RefuseNonFinite(const Component* c, const char* what, const Vector3& v) {
   if (detail::Finite(v)) return false;
-  log::Errorf("Rigidbody.{} on {}: non-finite value {} ignored", what, detail::DescribeObject(c), ToString(v, "G"));
+  log::Errorf("Rigidbody.{} on {}: non-finite value {} ignored", what, detail::DescribeObject(c),
+              ToString(v, "G"));
   return true;
 }
 
@@ -91,10 +92,13 @@ bool Bounds::Contains(const Vector3& p) const {
 
 bool Bounds::Intersects(const Bounds& o) const {
   Vector3 a0 = min(), a1 = max(), b0 = o.min(), b1 = o.max();
-  return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+  return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z &&
+         a1.z >= b0.z;
 }
 
-Vector3 Bounds::ClosestPoint(const Vector3& p) const { return Vector3::Min(Vector3::Max(p, min()), max()); }
+Vector3 Bounds::ClosestPoint(const Vector3& p) const {
+  return Vector3::Min(Vector3::Max(p, min()), max());
+}
 
 // ---------------------------------------------------------------------------
 // Colliders
@@ -130,7 +134,8 @@ bool LiveGeometry(const Collider& c, detail::Geometry& g, btTransform& pose) {
   detail::ShapeDesc d;
   c.DescribeShape(d);
   std::string problem;
-  if (detail::ComputeGeometry(c, d, c.transform()->lossyScale(), g, problem) != detail::GeometryStatus::Ok)
+  if (detail::ComputeGeometry(c, d, c.transform()->lossyScale(), g, problem) !=
+      detail::GeometryStatus::Ok)
     return false;
   pose = detail::ShapeWorldPose(c, g);
   return std::isfinite(pose.getOrigin().length2());
@@ -236,7 +241,8 @@ Quaternion Rigidbody::rotation() const { return transform()->rotation(); }
 
 void Rigidbody::setRotation(const Quaternion& q) {
   if (!detail::Finite(q)) {
-    log::Errorf("Rigidbody.rotation on {}: non-finite rotation ignored", detail::DescribeObject(this));
+    log::Errorf("Rigidbody.rotation on {}: non-finite rotation ignored",
+                detail::DescribeObject(this));
     return;
   }
   transform()->setRotation(q);
@@ -261,10 +267,18 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
   if (RefuseNonFinite(this, "AddForce", force) || !rec_) return;
   btVector3 f = ToBt(force);
   switch (mode) {
-    case ForceMode::Force: rec_->force += f; break;
-    case ForceMode::Acceleration: rec_->acceleration += f; break;
-    case ForceMode::Impulse: rec_->impulse += f; break;
-    case ForceMode::VelocityChange: rec_->velocityChange += f; break;
+    case ForceMode::Force:
+      rec_->force += f;
+      break;
+    case ForceMode::Acceleration:
+      rec_->acceleration += f;
+      break;
+    case ForceMode::Impulse:
+      rec_->impulse += f;
+      break;
+    case ForceMode::VelocityChange:
+      rec_->velocityChange += f;
+      break;
   }
 }
 
@@ -277,10 +291,18 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
   if (RefuseNonFinite(this, "AddTorque", torque) || !rec_) return;
   btVector3 t = ToBt(torque);
   switch (mode) {
-    case ForceMode::Force: rec_->torque += t; break;
-    case ForceMode::Acceleration: rec_->angularAcceleration += t; break;
-    case ForceMode::Impulse: rec_->angularImpulse += t; break;
-    case ForceMode::VelocityChange: rec_->angularVelocityChange += t; break;
+    case ForceMode::Force:
+      rec_->torque += t;
+      break;
+    case ForceMode::Acceleration:
+      rec_->angularAcceleration += t;
+      break;
+    case ForceMode::Impulse:
+      rec_->angularImpulse += t;
+      break;
+    case ForceMode::VelocityChange:
+      rec_->angularVelocityChange += t;
+      break;
   }
 }
 
@@ -290,8 +312,8 @@ void Rigidbody::AddRelativeTorque(const Vector3& torque, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode) {
-  if (RefuseNonFinite(this, "AddForceAtPosition", force) || RefuseNonFinite(this, "AddForceAtPosition", position) ||
-      !rec_)
+  if (RefuseNonFinite(this, "AddForceAtPosition", force) ||
+      RefuseNonFinite(this, "AddForceAtPosition", position) || !rec_)
     return;
   AddForce(force, mode);
   // The off-centre part of the push turns the body, in the same mode.
@@ -299,11 +321,12 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position
   AddTorque(Vector3::Cross(arm, force), mode);
 }
 
-void Rigidbody::AddExplosionForce(float explosionForce, const Vector3& explosionPosition, float explosionRadius,
-                                  float upwardsModifier, ForceMode mode) {
-  if (!std::isfinite(explosionForce) || !detail::Finite(explosionPosition) || !std::isfinite(explosionRadius) ||
-      !std::isfinite(upwardsModifier)) {
-    log::Errorf("Rigidbody.AddExplosionForce on {}: non-finite argument ignored", detail::DescribeObject(this));
+void Rigidbody::AddExplosionForce(float explosionForce, const Vector3& explosionPosition,
+                                  float explosionRadius, float upwardsModifier, ForceMode mode) {
+  if (!std::isfinite(explosionForce) || !detail::Finite(explosionPosition) ||
+      !std::isfinite(explosionRadius) || !std::isfinite(upwardsModifier)) {
+    log::Errorf("Rigidbody.AddExplosionForce on {}: non-finite argument ignored",
+                detail::DescribeObject(this));
     return;
   }
   if (!rec_ || !gameObject()->activeInHierarchy()) return;  // only bodies in the world are pushed
@@ -324,7 +347,8 @@ void Rigidbody::MovePosition(const Vector3& position) {
 
 void Rigidbody::MoveRotation(const Quaternion& rotation) {
   if (!detail::Finite(rotation)) {
-    log::Errorf("Rigidbody.MoveRotation on {}: non-finite rotation ignored", detail::DescribeObject(this));
+    log::Errorf("Rigidbody.MoveRotation on {}: non-finite rotation ignored",
+                detail::DescribeObject(this));
     return;
   }
   if (!rec_) return;
@@ -354,7 +378,8 @@ bool Rigidbody::IsSleeping() const {
 
 void PhysicsWorld::ApplySettings(const Json& section, std::vector<std::string>& problems) {
   if (!section.is_object()) {
-    problems.push_back(std::string("physics: expected an object, found ") + detail::JsonTypeName(section));
+    problems.push_back(std::string("physics: expected an object, found ") +
+                       detail::JsonTypeName(section));
     return;
   }
   for (auto it = section.begin(); it != section.end(); ++it) {
@@ -363,7 +388,8 @@ void PhysicsWorld::ApplySettings(const Json& section, std::vector<std::string>& 
     std::string where = "physics." + key;
     if (key == "gravity") {
       bool ok = v.is_array() && v.size() == 3;
-      for (size_t i = 0; ok && i < 3; ++i) ok = v[i].is_number() && std::isfinite(v[i].get<double>());
+      for (size_t i = 0; ok && i < 3; ++i)
+        ok = v[i].is_number() && std::isfinite(v[i].get<double>());
       if (!ok) {
         problems.push_back(where + ": expected [x, y, z] with finite numbers, found " + v.dump());
         continue;
@@ -374,28 +400,35 @@ void PhysicsWorld::ApplySettings(const Json& section, std::vector<std::string>& 
         problems.push_back(where + ": expected true or false, found " + v.dump());
         continue;
       }
-      if (key == "queriesHitTriggers") setQueriesHitTriggers(v.get<bool>());
-      else setAutoSyncTransforms(v.get<bool>());
+      if (key == "queriesHitTriggers")
+        setQueriesHitTriggers(v.get<bool>());
+      else
+        setAutoSyncTransforms(v.get<bool>());
     } else if (key == "ignoreLayerCollisions") {
       if (!v.is_array()) {
-        problems.push_back(where + ": expected a list of [layerA, layerB] pairs, found " + v.dump());
+        problems.push_back(where + ": expected a list of [layerA, layerB] pairs, found " +
+                           v.dump());
         continue;
       }
       for (int a = 0; a < 32; ++a)
         for (int b = 0; b < 32; ++b) SetLayerCollision(a, b, true);
       for (size_t i = 0; i < v.size(); ++i) {
         const Json& e = v[i];
-        auto layer = [](const Json& n) { return n.is_number_integer() && n.get<int64_t>() >= 0 && n.get<int64_t>() <= 31; };
+        auto layer = [](const Json& n) {
+          return n.is_number_integer() && n.get<int64_t>() >= 0 && n.get<int64_t>() <= 31;
+        };
         if (!e.is_array() || e.size() != 2 || !layer(e[0]) || !layer(e[1])) {
-          problems.push_back(where + "[" + std::to_string(i) + "]: expected [layerA, layerB] with layers 0 to 31, found " +
-                             e.dump());
+          problems.push_back(where + "[" + std::to_string(i) +
+                             "]: expected [layerA, layerB] with layers 0 to 31, found " + e.dump());
           continue;
         }
         SetLayerCollision(e[0].get<int>(), e[1].get<int>(), false);
       }
     } else {
-      problems.push_back(where + ": unknown setting (known: gravity, queriesHitTriggers, autoSyncTransforms, "
-                                 "ignoreLayerCollisions)");
+      problems.push_back(
+          where +
+          ": unknown setting (known: gravity, queriesHitTriggers, autoSyncTransforms, "
+          "ignoreLayerCollisions)");
     }
   }
 }
@@ -468,7 +501,8 @@ bool GetIgnoreCollision(Collider* a, Collider* b) {
 }
 
 void IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
-  if (PhysicsWorld* w = World("IgnoreLayerCollision")) w->SetLayerCollision(layerA, layerB, !ignore);
+  if (PhysicsWorld* w = World("IgnoreLayerCollision"))
+    w->SetLayerCollision(layerA, layerB, !ignore);
 }
 
 bool GetIgnoreLayerCollision(int layerA, int layerB) {

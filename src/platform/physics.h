@@ -120,29 +120,30 @@ struct Bounds {
 };
 
 struct RaycastHit {
-  Vector3 point;                   // world, on the collider's surface
-  Vector3 normal;                  // world, unit, the surface normal at point
-  float distance = 0;              // metres along the ray (the sphere's travel for sphere casts)
+  Vector3 point;       // world, on the collider's surface
+  Vector3 normal;      // world, unit, the surface normal at point
+  float distance = 0;  // metres along the ray (the sphere's travel for sphere casts)
   Collider* collider = nullptr;
   Rigidbody* rigidbody = nullptr;  // the collider's attached body, or null
   Transform* transform = nullptr;  // the body's transform, or the collider's when it has no body
 };
 
 struct ContactPoint {
-  Vector3 point;                      // world, midway between the two surfaces
-  Vector3 normal;                     // world, unit, from the other collider towards this one
+  Vector3 point;   // world, midway between the two surfaces
+  Vector3 normal;  // world, unit, from the other collider towards this one
   Collider* thisCollider = nullptr;
   Collider* otherCollider = nullptr;
-  float separation = 0;               // metres; negative while the shapes overlap
+  float separation = 0;  // metres; negative while the shapes overlap
 };
 
 // What a collision message tells one side about the other side.
 struct Collision {
-  Collider* collider = nullptr;     // the other collider
-  Rigidbody* rigidbody = nullptr;   // the other collider's body, or null
-  Transform* transform = nullptr;   // the other body's transform, or the other collider's
-  GameObject* gameObject = nullptr; // the other body's object, or the other collider's
-  Vector3 relativeVelocity;         // m/s: other side's velocity minus this side's, before the step's contacts
+  Collider* collider = nullptr;      // the other collider
+  Rigidbody* rigidbody = nullptr;    // the other collider's body, or null
+  Transform* transform = nullptr;    // the other body's transform, or the other collider's
+  GameObject* gameObject = nullptr;  // the other body's object, or the other collider's
+  Vector3
+      relativeVelocity;  // m/s: other side's velocity minus this side's, before the step's contacts
   std::vector<ContactPoint> contacts;  // empty in exit messages
 };
 
@@ -153,14 +154,14 @@ class Rigidbody final : public Component {
   CM_COMPONENT(Rigidbody, Component)
  public:
   // --- authored ---
-  float mass = 1;                  // kg, > 0
-  float drag = 0;                  // 1/s: the step scales velocity by max(0, 1 - drag * dt)
-  float angularDrag = 0.05f;       // 1/s, the same for angular velocity
+  float mass = 1;             // kg, > 0
+  float drag = 0;             // 1/s: the step scales velocity by max(0, 1 - drag * dt)
+  float angularDrag = 0.05f;  // 1/s, the same for angular velocity
   bool useGravity = true;
-  bool isKinematic = false;        // moved by code only; pushes dynamic bodies, triggers pairs
+  bool isKinematic = false;  // moved by code only; pushes dynamic bodies, triggers pairs
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;  // no effect
-  float maxAngularVelocity = 7;    // rad/s, the spin is clamped to it after the forces
+  float maxAngularVelocity = 7;  // rad/s, the spin is clamped to it after the forces
 
   static void Reflect(Reflector<Rigidbody>& r) {
     r.CM_FIELD(mass, "kg")
@@ -171,17 +172,19 @@ class Rigidbody final : public Component {
         .CM_FIELD(constraints)
         .CM_FIELD(interpolation, "accepted, no effect")
         .CM_FIELD(maxAngularVelocity, "rad/s")
-        .property("velocity", [](const Rigidbody& b) { return b.velocity(); }, "m/s")
-        .property("angularVelocity", [](const Rigidbody& b) { return b.angularVelocity(); }, "rad/s")
+        .property(
+            "velocity", [](const Rigidbody& b) { return b.velocity(); }, "m/s")
+        .property(
+            "angularVelocity", [](const Rigidbody& b) { return b.angularVelocity(); }, "rad/s")
         .property("isSleeping", [](const Rigidbody& b) { return b.IsSleeping(); })
         .CM_METHOD(Sleep)
         .CM_METHOD(WakeUp);
   }
 
   // --- run-time state ---
-  Vector3 velocity() const;           // m/s, world
+  Vector3 velocity() const;  // m/s, world
   void setVelocity(const Vector3& v);
-  Vector3 angularVelocity() const;    // rad/s, world
+  Vector3 angularVelocity() const;  // rad/s, world
   void setAngularVelocity(const Vector3& w);
 
   // Pose. Setting it teleports the body (its Transform moves at once).
@@ -199,18 +202,22 @@ class Rigidbody final : public Component {
   // Forces act in the next step (reading velocity right after adding one
   // still shows the old value). Non-finite values are refused with an error.
   void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
-  void AddForce(float x, float y, float z, ForceMode mode = ForceMode::Force) { AddForce({x, y, z}, mode); }
+  void AddForce(float x, float y, float z, ForceMode mode = ForceMode::Force) {
+    AddForce({x, y, z}, mode);
+  }
   void AddRelativeForce(const Vector3& force, ForceMode mode = ForceMode::Force);
   void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
   void AddRelativeTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
-  void AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode = ForceMode::Force);
+  void AddForceAtPosition(const Vector3& force, const Vector3& position,
+                          ForceMode mode = ForceMode::Force);
   // Push away from `explosionPosition` with the force falling off linearly
   // to 0 at `explosionRadius` (radius 0: full force at any distance; bodies
   // beyond the radius are not touched). The direction is taken from a point
   // `upwardsModifier` below the centre, which lifts bodies; the falloff
   // always uses the true centre. A body exactly at that point is not pushed.
-  void AddExplosionForce(float explosionForce, const Vector3& explosionPosition, float explosionRadius,
-                         float upwardsModifier = 0, ForceMode mode = ForceMode::Force);
+  void AddExplosionForce(float explosionForce, const Vector3& explosionPosition,
+                         float explosionRadius, float upwardsModifier = 0,
+                         ForceMode mode = ForceMode::Force);
 
   // Kinematic bodies travel to the target during the next step (pushing what
   // they meet); dynamic bodies are placed there at the start of the step.
@@ -265,7 +272,8 @@ class Collider : public Component {
   // answer with their bounds.
   Vector3 ClosestPoint(const Vector3& position) const;
   // This collider alone; the same rules as Physics::Raycast.
-  bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance) const;
+  bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+               float maxDistance) const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -342,9 +350,9 @@ class PhysicsWorld : public EngineModule {
   void FixedStep(float fixedDeltaTime) override;
 
   // --- settings ---
-  Vector3 gravity() const;                 // m/s², default (0, -9.81, 0)
+  Vector3 gravity() const;  // m/s², default (0, -9.81, 0)
   void setGravity(const Vector3& g);
-  bool queriesHitTriggers() const;         // default true
+  bool queriesHitTriggers() const;  // default true
   void setQueriesHitTriggers(bool on);
   // Default true: queries first carry over transforms moved from code. Off,
   // a query sees the poses of the last step or SyncTransforms(): cheaper
@@ -403,11 +411,13 @@ bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance 
              int layerMask = DefaultRaycastLayers,
              QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
 // Every collider along the ray, sorted by distance (ties: creation order).
-std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
-                                   float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
-                                   QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
+std::vector<RaycastHit> RaycastAll(
+    const Vector3& origin, const Vector3& direction, float maxDistance = Mathf::Infinity,
+    int layerMask = DefaultRaycastLayers,
+    QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
 // From start towards end, hits up to end.
-bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int layerMask = DefaultRaycastLayers,
+bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,
+              int layerMask = DefaultRaycastLayers,
               QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
 bool Linecast(const Vector3& start, const Vector3& end, int layerMask = DefaultRaycastLayers,
               QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
@@ -417,13 +427,15 @@ bool Linecast(const Vector3& start, const Vector3& end, int layerMask = DefaultR
 bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                 float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
                 QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
-std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
-                                      float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
-                                      QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
+std::vector<RaycastHit> SphereCastAll(
+    const Vector3& origin, float radius, const Vector3& direction,
+    float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
+    QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
 // Colliders touching or inside the sphere, in creation order. A negative
 // radius gives nothing.
-std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int layerMask = AllLayers,
-                                     QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
+std::vector<Collider*> OverlapSphere(
+    const Vector3& center, float radius, int layerMask = AllLayers,
+    QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
 bool CheckSphere(const Vector3& center, float radius, int layerMask = DefaultRaycastLayers,
                  QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
 

@@ -68,7 +68,8 @@ void PhysicsScene::SyncBody(BodyRec& b, bool full) {
     Vector3 p = t->position();
     Quaternion q = t->rotation();
     if (!Finite(p) || !Finite(q)) {
-      ReportOnce("Rigidbody on " + DescribeObject(b.rb) + " was given a non-finite pose; it stays where it was");
+      ReportOnce("Rigidbody on " + DescribeObject(b.rb) +
+                 " was given a non-finite pose; it stays where it was");
     } else {
       Teleport(b, p, q, false);
     }
@@ -93,7 +94,8 @@ void PhysicsScene::RebuildBody(BodyRec& b) {
   Quaternion q = t->rotation();
   Watch(b.watch, t, nullptr);
   if (!Finite(p) || !Finite(q)) {
-    ReportOnce("Rigidbody on " + DescribeObject(&rb) + " has a non-finite pose; it waits outside the simulation");
+    ReportOnce("Rigidbody on " + DescribeObject(&rb) +
+               " has a non-finite pose; it waits outside the simulation");
     return;
   }
   b.scale = t->lossyScale();
@@ -148,10 +150,12 @@ void PhysicsScene::RebuildBody(BodyRec& b) {
         const btVector3& d = r->localInBody.getOrigin();
         btScalar d2 = d.length2();
         for (int i = 0; i < 3; ++i)
-          for (int j = 0; j < 3; ++j) tensor[i][j] += own[i][j] + m * ((i == j ? d2 : 0) - d[i] * d[j]);
+          for (int j = 0; j < 3; ++j)
+            tensor[i][j] += own[i][j] + m * ((i == j ? d2 : 0) - d[i] * d[j]);
       }
       btScalar floor = b.mass * 1e-6f;
-      inertia.setValue(std::max(tensor[0][0], floor), std::max(tensor[1][1], floor), std::max(tensor[2][2], floor));
+      inertia.setValue(std::max(tensor[0][0], floor), std::max(tensor[1][1], floor),
+                       std::max(tensor[2][2], floor));
     }
   }
 
@@ -176,7 +180,8 @@ void PhysicsScene::RebuildBody(BodyRec& b) {
   }
   b.compound = std::move(compound);
   // setMassProps marks a massless body static; a kinematic one must not be.
-  int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  int flags = b.body->getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
   if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   b.body->setCollisionFlags(flags);
   b.body->setFlags(BT_DISABLE_WORLD_GRAVITY);
@@ -215,7 +220,8 @@ void PhysicsScene::PlaceAttachedObjects(BodyRec& b) {
   }
 }
 
-void PhysicsScene::Teleport(BodyRec& b, const Vector3& p, const Quaternion& q, bool keepKinematicVelocity) {
+void PhysicsScene::Teleport(BodyRec& b, const Vector3& p, const Quaternion& q,
+                            bool keepKinematicVelocity) {
   btTransform frame = BodyFrame(b, p, q);
   if (b.kinematic) {
     b.body->setWorldTransform(frame);
@@ -259,10 +265,11 @@ void PhysicsScene::PreStep(BodyRec& b, float dt) {
   btVector3 torque = b.torque, angImpulse = b.angularImpulse, angAccel = b.angularAcceleration,
             dw = b.angularVelocityChange;
   b.force = b.impulse = b.acceleration = b.velocityChange = btVector3(0, 0, 0);
-  b.torque = b.angularImpulse = b.angularAcceleration = b.angularVelocityChange = btVector3(0, 0, 0);
+  b.torque = b.angularImpulse = b.angularAcceleration = b.angularVelocityChange =
+      btVector3(0, 0, 0);
   if (b.kinematic) return;
-  bool pending = !force.isZero() || !impulse.isZero() || !accel.isZero() || !dv.isZero() || !torque.isZero() ||
-                 !angImpulse.isZero() || !angAccel.isZero() || !dw.isZero();
+  bool pending = !force.isZero() || !impulse.isZero() || !accel.isZero() || !dv.isZero() ||
+                 !torque.isZero() || !angImpulse.isZero() || !angAccel.isZero() || !dw.isZero();
   if (!body.isActive()) {
     if (!pending && !moving) {
       b.stepVelocity.setValue(0, 0, 0);
@@ -278,7 +285,8 @@ void PhysicsScene::PreStep(BodyRec& b, float dt) {
   v *= body.getLinearFactor();
 
   const btMatrix3x3& invI = body.getInvInertiaTensorWorld();
-  btVector3 w = body.getAngularVelocity() + (invI * torque + angAccel) * dt + invI * angImpulse + dw;
+  btVector3 w =
+      body.getAngularVelocity() + (invI * torque + angAccel) * dt + invI * angImpulse + dw;
   float angularDrag = std::isfinite(rb.angularDrag) ? std::max(rb.angularDrag, 0.0f) : 0.0f;
   w *= std::max(btScalar(0), btScalar(1) - angularDrag * dt);
   w *= body.getAngularFactor();
@@ -300,7 +308,8 @@ void PhysicsScene::WriteBack(BodyRec& b) {
   Vector3 p = FromBt(tr.getOrigin()) - q * b.com;
   if (!Finite(p) || !Finite(q) || !std::isfinite(b.body->getLinearVelocity().length2()) ||
       !std::isfinite(b.body->getAngularVelocity().length2())) {
-    ReportOnce("Rigidbody on " + DescribeObject(b.rb) + " left the finite world; it was put back and stopped");
+    ReportOnce("Rigidbody on " + DescribeObject(b.rb) +
+               " left the finite world; it was put back and stopped");
     b.body->setCenterOfMassTransform(b.synced);
     b.body->setLinearVelocity(btVector3(0, 0, 0));
     b.body->setAngularVelocity(btVector3(0, 0, 0));

@@ -15,19 +15,22 @@
 namespace cm::detail {
 namespace {
 
-constexpr btScalar kTriggerSlop = 0;      // m: trigger pairs must overlap
+constexpr btScalar kTriggerSlop = 0;        // m: trigger pairs must overlap
 constexpr btScalar kContactOffset = 0.01f;  // m: solid pairs this close count as touching
 
 enum class Phase { Enter, Stay, Exit };
 
-const char* PhaseName(Phase p) { return p == Phase::Enter ? "enter" : p == Phase::Stay ? "stay" : "exit"; }
+const char* PhaseName(Phase p) {
+  return p == Phase::Enter ? "enter" : p == Phase::Stay ? "stay" : "exit";
+}
 
 ColliderRec* ResolveSide(const btCollisionObject* o, int childIndex) {
   if (o->getUserIndex() == kTagCollider) return static_cast<ColliderRec*>(o->getUserPointer());
   if (o->getUserIndex() != kTagBody) return nullptr;
   auto* b = static_cast<BodyRec*>(o->getUserPointer());
   if (b->solids.size() == 1) return b->solids[0];
-  if (childIndex >= 0 && size_t(childIndex) < b->solids.size()) return b->solids[size_t(childIndex)];
+  if (childIndex >= 0 && size_t(childIndex) < b->solids.size())
+    return b->solids[size_t(childIndex)];
   return nullptr;
 }
 
@@ -40,7 +43,9 @@ struct Event {
 };
 
 struct KeyHash {
-  size_t operator()(const std::pair<SeqPair, bool>& k) const { return SeqPairHash()(k.first) ^ size_t(k.second); }
+  size_t operator()(const std::pair<SeqPair, bool>& k) const {
+    return SeqPairHash()(k.first) ^ size_t(k.second);
+  }
 };
 
 // Objects that hear about a pair on one side. A trigger collider speaks
@@ -66,7 +71,8 @@ std::vector<Ref<GameObject>> Recipients(const Collider* c, bool triggerPair) {
   return out;
 }
 
-Collision MakeCollision(const Collider* other, const Vector3& relativeVelocity, std::vector<ContactPoint> contacts) {
+Collision MakeCollision(const Collider* other, const Vector3& relativeVelocity,
+                        std::vector<ContactPoint> contacts) {
   Collision c;
   c.collider = const_cast<Collider*>(other);
   c.rigidbody = BodyOf(other);
@@ -128,9 +134,10 @@ void PhysicsScene::ScanContacts(std::vector<PairState>& out) const {
 }
 
 void PhysicsScene::DropPairsOf(const ColliderRec& r) {
-  pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
-                             [&](const PairState& p) { return p.seqA == r.seq || p.seqB == r.seq; }),
-              pairs.end());
+  pairs.erase(
+      std::remove_if(pairs.begin(), pairs.end(),
+                     [&](const PairState& p) { return p.seqA == r.seq || p.seqB == r.seq; }),
+      pairs.end());
 }
 
 void PhysicsScene::UpdatePairsAndDeliver() {
@@ -148,7 +155,10 @@ void PhysicsScene::UpdatePairsAndDeliver() {
     e.contacts = s.contacts;
     e.velocityA = FromBt(StepVelocity(s.a));
     e.velocityB = FromBt(StepVelocity(s.b));
-    buckets[s.trigger ? 0 : 1][phase == Phase::Exit ? 0 : phase == Phase::Enter ? 1 : 2].push_back(std::move(e));
+    buckets[s.trigger ? 0 : 1][phase == Phase::Exit    ? 0
+                               : phase == Phase::Enter ? 1
+                                                       : 2]
+        .push_back(std::move(e));
   };
   size_t i = 0, j = 0;
   while (i < pairs.size() || j < current.size()) {
@@ -201,21 +211,32 @@ void PhysicsScene::UpdatePairsAndDeliver() {
               Component* c = ref.get();
               Collider* o = other.get();
               Collider* still = self.get();
-              if (!c || !o || !still || !target.get() || !g->activeInHierarchy() || !RecOf(still) || !RecOf(o))
+              if (!c || !o || !still || !target.get() || !g->activeInHierarchy() || !RecOf(still) ||
+                  !RecOf(o))
                 continue;
               const char* name = nullptr;
               try {
                 if (e.trigger) {
-                  name = e.phase == Phase::Enter ? "OnTriggerEnter" : e.phase == Phase::Stay ? "OnTriggerStay" : "OnTriggerExit";
-                  if (e.phase == Phase::Enter) c->OnTriggerEnter(o);
-                  else if (e.phase == Phase::Stay) c->OnTriggerStay(o);
-                  else c->OnTriggerExit(o);
+                  name = e.phase == Phase::Enter  ? "OnTriggerEnter"
+                         : e.phase == Phase::Stay ? "OnTriggerStay"
+                                                  : "OnTriggerExit";
+                  if (e.phase == Phase::Enter)
+                    c->OnTriggerEnter(o);
+                  else if (e.phase == Phase::Stay)
+                    c->OnTriggerStay(o);
+                  else
+                    c->OnTriggerExit(o);
                 } else {
-                  name = e.phase == Phase::Enter ? "OnCollisionEnter" : e.phase == Phase::Stay ? "OnCollisionStay" : "OnCollisionExit";
+                  name = e.phase == Phase::Enter  ? "OnCollisionEnter"
+                         : e.phase == Phase::Stay ? "OnCollisionStay"
+                                                  : "OnCollisionExit";
                   Collision col = MakeCollision(o, relative, contacts);
-                  if (e.phase == Phase::Enter) c->OnCollisionEnter(col);
-                  else if (e.phase == Phase::Stay) c->OnCollisionStay(col);
-                  else c->OnCollisionExit(col);
+                  if (e.phase == Phase::Enter)
+                    c->OnCollisionEnter(col);
+                  else if (e.phase == Phase::Stay)
+                    c->OnCollisionStay(col);
+                  else
+                    c->OnCollisionExit(col);
                 }
               } catch (const std::exception& ex) {
                 engine.ReportException(c, name, ex);

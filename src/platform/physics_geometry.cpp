@@ -17,10 +17,13 @@ constexpr btScalar kMinSimHalfExtent = 1e-4f;
 constexpr btScalar kConvexMargin = 0.01f;  // m; Bullet's 0.04 would swell hulls visibly
 constexpr btScalar kParallel = 1e-12f;
 
-btScalar MaxAbs3(const Vector3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+btScalar MaxAbs3(const Vector3& v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
 
 // Squared distance from p to segment ab, and the closest point.
-btScalar DistSqPointSegment(const btVector3& p, const btVector3& a, const btVector3& b, btVector3* closest) {
+btScalar DistSqPointSegment(const btVector3& p, const btVector3& a, const btVector3& b,
+                            btVector3* closest) {
   btVector3 ab = b - a;
   btScalar len2 = ab.length2();
   btScalar s = len2 > 0 ? btClamped((p - a).dot(ab) / len2, btScalar(0), btScalar(1)) : btScalar(0);
@@ -37,9 +40,10 @@ void CapsuleEnds(const Geometry& g, const btTransform& pose, btVector3& a, btVec
 
 // --- ray primitives (o outside; d unit) ---------------------------------------
 
-bool RayAabbLocal(const btVector3& h, const btVector3& o, const btVector3& d, btScalar maxT, btScalar& t,
-                  btVector3& normal) {
-  if (std::fabs(o.x()) < h.x() && std::fabs(o.y()) < h.y() && std::fabs(o.z()) < h.z()) return false;
+bool RayAabbLocal(const btVector3& h, const btVector3& o, const btVector3& d, btScalar maxT,
+                  btScalar& t, btVector3& normal) {
+  if (std::fabs(o.x()) < h.x() && std::fabs(o.y()) < h.y() && std::fabs(o.z()) < h.z())
+    return false;
   btScalar tNear = -BT_LARGE_FLOAT, tFar = BT_LARGE_FLOAT;
   int axis = -1;
   btScalar sign = 0;
@@ -65,20 +69,21 @@ bool RayAabbLocal(const btVector3& h, const btVector3& o, const btVector3& d, bt
   return true;
 }
 
-bool RaySphere(const btVector3& c, btScalar r, const btVector3& o, const btVector3& d, btScalar maxT, btScalar& t) {
+bool RaySphere(const btVector3& c, btScalar r, const btVector3& o, const btVector3& d,
+               btScalar maxT, btScalar& t) {
   btVector3 m = o - c;
   btScalar cc = m.length2() - r * r;
   if (cc < 0) return false;  // starts inside
   btScalar b = m.dot(d);
-  if (b > 0) return false;   // pointing away
+  if (b > 0) return false;  // pointing away
   btScalar disc = b * b - cc;
   if (disc < 0) return false;
   t = std::max(btScalar(0), -b - std::sqrt(disc));
   return t <= maxT;
 }
 
-bool RayCapsule(const btVector3& a, const btVector3& b, btScalar r, const btVector3& o, const btVector3& d,
-                btScalar maxT, btScalar& t, btVector3& normal) {
+bool RayCapsule(const btVector3& a, const btVector3& b, btScalar r, const btVector3& o,
+                const btVector3& d, btScalar maxT, btScalar& t, btVector3& normal) {
   if (DistSqPointSegment(o, a, b, nullptr) < r * r) return false;
   btScalar best = BT_LARGE_FLOAT;
   btVector3 bestNormal(0, 1, 0);
@@ -119,8 +124,8 @@ bool RayCapsule(const btVector3& a, const btVector3& b, btScalar r, const btVect
 // A sphere of radius r swept against a box of half extents h (local frame):
 // the ray against the box grown by r, which is three slabs grown along one
 // axis each plus a capsule on each of the twelve edges.
-bool RayRoundedBoxLocal(const btVector3& h, btScalar r, const btVector3& o, const btVector3& d, btScalar maxT,
-                        btScalar& t) {
+bool RayRoundedBoxLocal(const btVector3& h, btScalar r, const btVector3& o, const btVector3& d,
+                        btScalar maxT, btScalar& t) {
   btScalar best = BT_LARGE_FLOAT;
   btVector3 n;
   for (int i = 0; i < 3; ++i) {
@@ -171,7 +176,9 @@ struct AnyPenetration : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool Finite(const Quaternion& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -183,7 +190,8 @@ void Chain::Capture(const Transform* t, const Transform* stopAt) {
   links.clear();
   stop = stopAt;
   captured = true;
-  for (; t && t != stopAt; t = t->parent()) links.push_back({t, t->localPosition(), t->localRotation(), t->localScale()});
+  for (; t && t != stopAt; t = t->parent())
+    links.push_back({t, t->localPosition(), t->localRotation(), t->localScale()});
 }
 
 bool Chain::Matches(const Transform* t) const {
@@ -205,8 +213,8 @@ bool Chain::Matches(const Transform* t) const {
 // ---------------------------------------------------------------------------
 // Geometry from fields
 
-GeometryStatus ComputeGeometry(const Collider& c, const ShapeDesc& desc, const Vector3& s, Geometry& g,
-                               std::string& problem) {
+GeometryStatus ComputeGeometry(const Collider& c, const ShapeDesc& desc, const Vector3& s,
+                               Geometry& g, std::string& problem) {
   g = Geometry{};
   g.scale = s;
   g.offset = c.center;
@@ -218,14 +226,16 @@ GeometryStatus ComputeGeometry(const Collider& c, const ShapeDesc& desc, const V
       if (!Finite(desc.size)) return problem = "its size is not finite", GeometryStatus::Error;
       g.kind = GeomKind::Box;
       g.halfExtents = btVector3(std::fabs(desc.size.x) * a.x, std::fabs(desc.size.y) * a.y,
-                                std::fabs(desc.size.z) * a.z) * 0.5f;
+                                std::fabs(desc.size.z) * a.z) *
+                      0.5f;
       if (g.halfExtents.x() == 0 && g.halfExtents.y() == 0 && g.halfExtents.z() == 0)
         return problem = "it has zero size", GeometryStatus::Warning;
       g.volume = 8 * g.halfExtents.x() * g.halfExtents.y() * g.halfExtents.z();
       return GeometryStatus::Ok;
     }
     case ShapeKind::Sphere: {
-      if (!std::isfinite(desc.radius)) return problem = "its radius is not finite", GeometryStatus::Error;
+      if (!std::isfinite(desc.radius))
+        return problem = "its radius is not finite", GeometryStatus::Error;
       g.kind = GeomKind::Sphere;
       g.radius = std::fabs(desc.radius) * MaxAbs3(a);
       if (g.radius == 0) return problem = "it has a zero radius", GeometryStatus::Warning;
@@ -234,7 +244,8 @@ GeometryStatus ComputeGeometry(const Collider& c, const ShapeDesc& desc, const V
     }
     case ShapeKind::Capsule: {
       if (desc.direction < 0 || desc.direction > 2)
-        return problem = "its direction must be 0, 1 or 2 (was " + std::to_string(desc.direction) + ")",
+        return problem =
+                   "its direction must be 0, 1 or 2 (was " + std::to_string(desc.direction) + ")",
                GeometryStatus::Error;
       if (!std::isfinite(desc.radius) || !std::isfinite(desc.height))
         return problem = "its radius or height is not finite", GeometryStatus::Error;
@@ -256,24 +267,31 @@ GeometryStatus ComputeGeometry(const Collider& c, const ShapeDesc& desc, const V
       if (m->vertices.empty()) {
         // The bounds box stands for a mesh that ships no vertices.
         if (!Finite(m->boundsCenter) || !Finite(m->boundsSize))
-          return problem = "its mesh '" + m->name + "' has non-finite bounds", GeometryStatus::Error;
+          return problem = "its mesh '" + m->name + "' has non-finite bounds",
+                 GeometryStatus::Error;
         g.kind = GeomKind::Box;
         g.offset = c.center + m->boundsCenter;
-        g.halfExtents = btVector3(std::fabs(m->boundsSize.x) * a.x, std::fabs(m->boundsSize.y) * a.y,
-                                  std::fabs(m->boundsSize.z) * a.z) * 0.5f;
+        g.halfExtents =
+            btVector3(std::fabs(m->boundsSize.x) * a.x, std::fabs(m->boundsSize.y) * a.y,
+                      std::fabs(m->boundsSize.z) * a.z) *
+            0.5f;
         if (g.halfExtents.x() == 0 && g.halfExtents.y() == 0 && g.halfExtents.z() == 0)
           return problem = "its mesh '" + m->name + "' has zero bounds", GeometryStatus::Warning;
         g.volume = 8 * g.halfExtents.x() * g.halfExtents.y() * g.halfExtents.z();
         return GeometryStatus::Ok;
       }
       for (const Vector3& v : m->vertices)
-        if (!Finite(v)) return problem = "its mesh '" + m->name + "' has non-finite vertices", GeometryStatus::Error;
+        if (!Finite(v))
+          return problem = "its mesh '" + m->name + "' has non-finite vertices",
+                 GeometryStatus::Error;
       if (!desc.convex) {
         if (m->indices.empty() || m->indices.size() % 3 != 0)
-          return problem = "its mesh '" + m->name + "' has no whole triangles", GeometryStatus::Error;
+          return problem = "its mesh '" + m->name + "' has no whole triangles",
+                 GeometryStatus::Error;
         for (int i : m->indices)
           if (i < 0 || size_t(i) >= m->vertices.size())
-            return problem = "its mesh '" + m->name + "' has an index out of range", GeometryStatus::Error;
+            return problem = "its mesh '" + m->name + "' has an index out of range",
+                   GeometryStatus::Error;
       }
       g.kind = desc.convex ? GeomKind::ConvexHull : GeomKind::TriangleMesh;
       Vector3 mn = Vector3::positiveInfinity(), mx = Vector3::negativeInfinity();
@@ -321,8 +339,8 @@ std::unique_ptr<btCollisionShape> CreateShape(ColliderRec& r) {
         r.meshVertices.insert(r.meshVertices.end(), {sv.x, sv.y, sv.z});
       }
       if (g.kind == GeomKind::ConvexHull) {
-        auto hull = std::make_unique<btConvexHullShape>(r.meshVertices.data(), int(g.mesh->vertices.size()),
-                                                        int(3 * sizeof(btScalar)));
+        auto hull = std::make_unique<btConvexHullShape>(
+            r.meshVertices.data(), int(g.mesh->vertices.size()), int(3 * sizeof(btScalar)));
         hull->optimizeConvexHull();
         hull->setMargin(kConvexMargin);
         r.meshVertices.clear();
@@ -331,7 +349,8 @@ std::unique_ptr<btCollisionShape> CreateShape(ColliderRec& r) {
       r.meshIndices = g.mesh->indices;
       // A mirroring scale turns the faces inside out: keep them facing out.
       if (g.scale.x * g.scale.y * g.scale.z < 0)
-        for (size_t i = 0; i + 2 < r.meshIndices.size(); i += 3) std::swap(r.meshIndices[i + 1], r.meshIndices[i + 2]);
+        for (size_t i = 0; i + 2 < r.meshIndices.size(); i += 3)
+          std::swap(r.meshIndices[i + 1], r.meshIndices[i + 2]);
       r.meshData = std::make_unique<btTriangleIndexVertexArray>(
           int(r.meshIndices.size() / 3), r.meshIndices.data(), int(3 * sizeof(int)),
           int(g.mesh->vertices.size()), r.meshVertices.data(), int(3 * sizeof(btScalar)));
@@ -356,8 +375,9 @@ void ShapeAabb(const Geometry& g, const btTransform& pose, btVector3& mn, btVect
       break;
     case GeomKind::Capsule: {
       btVector3 axis = b.getColumn(g.axis);
-      ext = btVector3(std::fabs(axis.x()), std::fabs(axis.y()), std::fabs(axis.z())) * g.halfHeight +
-            btVector3(g.radius, g.radius, g.radius);
+      ext =
+          btVector3(std::fabs(axis.x()), std::fabs(axis.y()), std::fabs(axis.z())) * g.halfHeight +
+          btVector3(g.radius, g.radius, g.radius);
       break;
     }
     case GeomKind::TriangleMesh:
@@ -381,7 +401,8 @@ btVector3 ClosestPointOnShape(const Geometry& g, const btTransform& pose, const 
     case GeomKind::Box: {
       btVector3 l = pose.invXform(p);
       const btVector3& h = g.halfExtents;
-      btVector3 q(btClamped(l.x(), -h.x(), h.x()), btClamped(l.y(), -h.y(), h.y()), btClamped(l.z(), -h.z(), h.z()));
+      btVector3 q(btClamped(l.x(), -h.x(), h.x()), btClamped(l.y(), -h.y(), h.y()),
+                  btClamped(l.z(), -h.z(), h.z()));
       return pose * q;
     }
     case GeomKind::Sphere: {
@@ -412,14 +433,17 @@ btVector3 ClosestPointOnShape(const Geometry& g, const btTransform& pose, const 
 // ---------------------------------------------------------------------------
 // Query tests against one collider
 
-bool RayVsCollider(const ColliderRec& r, const btVector3& o, const btVector3& d, btScalar maxT, RayHitInfo& out) {
+bool RayVsCollider(const ColliderRec& r, const btVector3& o, const btVector3& d, btScalar maxT,
+                   RayHitInfo& out) {
   const btTransform& pose = r.object->getWorldTransform();
   const Geometry& g = r.geom;
   switch (g.kind) {
     case GeomKind::Box: {
       btVector3 n;
       btScalar t;
-      if (!RayAabbLocal(g.halfExtents, pose.invXform(o), pose.getBasis().transpose() * d, maxT, t, n)) return false;
+      if (!RayAabbLocal(g.halfExtents, pose.invXform(o), pose.getBasis().transpose() * d, maxT, t,
+                        n))
+        return false;
       out.t = t;
       out.point = o + d * t;
       out.normal = pose.getBasis() * n;
@@ -453,7 +477,8 @@ bool RayVsCollider(const ColliderRec& r, const btVector3& o, const btVector3& d,
       return true;
     }
     case GeomKind::ConvexHull: {
-      btTransform from(btQuaternion::getIdentity(), o), to(btQuaternion::getIdentity(), o + d * maxT);
+      btTransform from(btQuaternion::getIdentity(), o),
+          to(btQuaternion::getIdentity(), o + d * maxT);
       btCollisionWorld::ClosestRayResultCallback cb(from.getOrigin(), to.getOrigin());
       btCollisionWorld::rayTestSingle(from, to, r.object.get(), r.shape.get(), pose, cb);
       if (!cb.hasHit()) return false;
@@ -496,8 +521,8 @@ bool SphereOverlapsCollider(const ColliderRec& r, const btVector3& c, btScalar r
   return false;
 }
 
-bool SphereSweepVsCollider(const ColliderRec& r, const btVector3& o, btScalar radius, const btVector3& d,
-                           btScalar maxT, RayHitInfo& out) {
+bool SphereSweepVsCollider(const ColliderRec& r, const btVector3& o, btScalar radius,
+                           const btVector3& d, btScalar maxT, RayHitInfo& out) {
   const btTransform& pose = r.object->getWorldTransform();
   const Geometry& g = r.geom;
   switch (g.kind) {
@@ -536,9 +561,11 @@ bool SphereSweepVsCollider(const ColliderRec& r, const btVector3& o, btScalar ra
     case GeomKind::TriangleMesh:
     case GeomKind::ConvexHull: {
       btSphereShape sphere(std::max(radius, btScalar(1e-4)));
-      btTransform from(btQuaternion::getIdentity(), o), to(btQuaternion::getIdentity(), o + d * maxT);
+      btTransform from(btQuaternion::getIdentity(), o),
+          to(btQuaternion::getIdentity(), o + d * maxT);
       btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
-      btCollisionWorld::objectQuerySingle(&sphere, from, to, r.object.get(), r.shape.get(), pose, cb, 0);
+      btCollisionWorld::objectQuerySingle(&sphere, from, to, r.object.get(), r.shape.get(), pose,
+                                          cb, 0);
       if (!cb.hasHit()) return false;
       out.t = cb.m_closestHitFraction * maxT;
       out.point = cb.m_hitPointWorld;

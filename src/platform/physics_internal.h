@@ -30,10 +30,10 @@ enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Mesh };
 // The shape fields of a concrete collider, as it states them.
 struct ShapeDesc {
   ShapeKind kind = ShapeKind::Box;
-  Vector3 size;               // box: full edge lengths
-  float radius = 0;           // sphere, capsule
-  float height = 0;           // capsule, end to end
-  int direction = 1;          // capsule axis
+  Vector3 size;       // box: full edge lengths
+  float radius = 0;   // sphere, capsule
+  float height = 0;   // capsule, end to end
+  int direction = 1;  // capsule axis
   const Mesh* mesh = nullptr;
   bool convex = false;
 
@@ -56,7 +56,7 @@ struct Geometry {
   Vector3 offset;                  // shape centre in the transform's local (unscaled) frame
   Vector3 scale{1, 1, 1};          // the transform's lossy scale
   const Mesh* mesh = nullptr;
-  float volume = 0;                // m³, weights the centre of mass
+  float volume = 0;  // m³, weights the centre of mass
 };
 
 // Builds the geometry from the collider's fields and scale. Anything but Ok
@@ -64,12 +64,14 @@ struct Geometry {
 // Errors are bad values (non-finite numbers, broken meshes); warnings are
 // colliders with nothing to collide with (zero size, no mesh).
 enum class GeometryStatus { Ok, Warning, Error };
-GeometryStatus ComputeGeometry(const Collider& collider, const ShapeDesc& desc, const Vector3& lossyScale,
-                               Geometry& out, std::string& problem);
+GeometryStatus ComputeGeometry(const Collider& collider, const ShapeDesc& desc,
+                               const Vector3& lossyScale, Geometry& out, std::string& problem);
 // World pose of the shape centre from the live transform.
 btTransform ShapeWorldPose(const Collider& collider, const Geometry& g);
 
-inline bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool SameBits(const Vector3& a, const Vector3& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -100,25 +102,26 @@ struct Chain {
 // transform, or the root). Siblings share the ancestor chain, which is
 // compared once per sync however many colliders hang below it.
 struct PoseWatch {
-  const Transform* t = nullptr;       // the component's transform
-  const Transform* stop = nullptr;    // watched up to here, exclusive (a body's transform; null: the root)
+  const Transform* t = nullptr;  // the component's transform
+  const Transform* stop =
+      nullptr;  // watched up to here, exclusive (a body's transform; null: the root)
   const Transform* parent = nullptr;  // t's parent when captured
   Vector3 p;
   Quaternion r;
   Vector3 s;
-  int32_t ancestors = -1;             // index of the shared chain from parent to stop; -1 when none
-  uint32_t chainVersion = 0;          // the shared chain's version when captured
+  int32_t ancestors = -1;     // index of the shared chain from parent to stop; -1 when none
+  uint32_t chainVersion = 0;  // the shared chain's version when captured
   bool captured = false;
 };
 
 struct SharedChain {
-  Chain chain;                        // from `parent` up to `stop`
+  Chain chain;  // from `parent` up to `stop`
   const Transform* parent = nullptr;
   const Transform* stop = nullptr;
   uint32_t users = 0;
-  uint32_t version = 0;               // +1 whenever the snapshot is retaken
-  uint64_t stamp = 0;                 // sync that last compared it
-  bool matches = false;               // result of that comparison
+  uint32_t version = 0;  // +1 whenever the snapshot is retaken
+  uint64_t stamp = 0;    // sync that last compared it
+  bool matches = false;  // result of that comparison
 };
 
 struct BodyRec;
@@ -127,16 +130,16 @@ struct ColliderRec {
   Collider* collider = nullptr;
   PhysicsScene* scene = nullptr;
   uint64_t seq = 0;
-  size_t index = 0;           // position in scene.colliders
-  BodyRec* body = nullptr;    // attached body
+  size_t index = 0;         // position in scene.colliders
+  BodyRec* body = nullptr;  // attached body
   // What the simulation uses now.
   bool isTrigger = false;
   Vector3 center;
   ShapeDesc desc;
   int layer = 0;
-  bool valid = false;         // has a shape in the simulation
+  bool valid = false;  // has a shape in the simulation
   bool needsRebuild = true;
-  std::string problem;        // last reported problem (reported once)
+  std::string problem;  // last reported problem (reported once)
   Geometry geom;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<btScalar> meshVertices;
@@ -146,7 +149,7 @@ struct ColliderRec {
   // solid collider on a body.
   std::unique_ptr<btCollisionObject> object;
   bool objectInWorld = false;
-  int childIndex = -1;        // in the body's compound
+  int childIndex = -1;                                   // in the body's compound
   btTransform localInBody = btTransform::getIdentity();  // shape pose in the body's frame
   // Its PoseWatch is scene.colliderWatches[index]: kept apart so that the
   // per-query check walks one compact array.
@@ -161,11 +164,11 @@ struct BodyRec {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   bool inWorld = false;
-  bool shapeDirty = true;     // compound, centre of mass and mass need rebuilding
-  bool childMoved = false;    // an attached collider moved relative to the body
-  Vector3 com;                // centre of mass from the transform origin, in its rotation frame (m)
-  Vector3 scale{1, 1, 1};     // lossy scale when built
-  float mass = 1;             // applied
+  bool shapeDirty = true;   // compound, centre of mass and mass need rebuilding
+  bool childMoved = false;  // an attached collider moved relative to the body
+  Vector3 com;              // centre of mass from the transform origin, in its rotation frame (m)
+  Vector3 scale{1, 1, 1};   // lossy scale when built
+  float mass = 1;           // applied
   bool kinematic = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   std::string problem;
@@ -201,7 +204,9 @@ struct PairState {
     if (seqA != o.seqA) return seqA < o.seqA;
     return seqB < o.seqB;
   }
-  bool SameKey(const PairState& o) const { return trigger == o.trigger && seqA == o.seqA && seqB == o.seqB; }
+  bool SameKey(const PairState& o) const {
+    return trigger == o.trigger && seqA == o.seqA && seqB == o.seqB;
+  }
 };
 
 struct SeqPair {
@@ -209,7 +214,9 @@ struct SeqPair {
   bool operator==(const SeqPair&) const = default;
 };
 struct SeqPairHash {
-  size_t operator()(const SeqPair& p) const { return std::hash<uint64_t>()(p.lo * 0x9E3779B97F4A7C15ull ^ p.hi); }
+  size_t operator()(const SeqPair& p) const {
+    return std::hash<uint64_t>()(p.lo * 0x9E3779B97F4A7C15ull ^ p.hi);
+  }
 };
 inline SeqPair MakeSeqPair(uint64_t a, uint64_t b) { return a < b ? SeqPair{a, b} : SeqPair{b, a}; }
 
@@ -257,14 +264,15 @@ struct PhysicsScene {
       return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
     }
   };
-  std::unordered_map<std::pair<const Transform*, const Transform*>, uint32_t, ChainKeyHash> chainIndex;
+  std::unordered_map<std::pair<const Transform*, const Transform*>, uint32_t, ChainKeyHash>
+      chainIndex;
   uint64_t syncStamp = 0;
-  bool rebuildPending = false;   // some collider waits for RebuildCollider
+  bool rebuildPending = false;  // some collider waits for RebuildCollider
   std::unordered_set<SeqPair, SeqPairHash> ignored;
   std::vector<PairState> pairs;  // sorted
   uint64_t seenHierarchy = 0;
   bool attachDirty = true;
-  bool refreshPairs = false;     // pair filters changed: drop cached contacts
+  bool refreshPairs = false;  // pair filters changed: drop cached contacts
   bool delivering = false;
   std::unordered_set<std::string> reported;  // problems logged once
 
@@ -330,9 +338,9 @@ struct PhysicsScene {
 // meshes go through Bullet. Rays and sweeps start outside what they hit: a
 // shape containing the start is not reported. `d` is a unit direction.
 struct RayHitInfo {
-  btScalar t = 0;              // distance along d
-  btVector3 point{0, 0, 0};    // on the collider's surface
-  btVector3 normal{0, 0, 0};   // surface normal there
+  btScalar t = 0;             // distance along d
+  btVector3 point{0, 0, 0};   // on the collider's surface
+  btVector3 normal{0, 0, 0};  // surface normal there
 };
 bool RayVsCollider(const ColliderRec& r, const btVector3& o, const btVector3& d, btScalar maxT,
                    RayHitInfo& out);

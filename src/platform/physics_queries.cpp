@@ -23,7 +23,8 @@ void NoWorld() {
 }
 
 bool HitsTriggers(const PhysicsScene& s, QueryTriggerInteraction q) {
-  return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && s.queriesHitTriggers);
+  return q == QueryTriggerInteraction::Collide ||
+         (q == QueryTriggerInteraction::UseGlobal && s.queriesHitTriggers);
 }
 
 const ColliderRec* Candidate(const btBroadphaseProxy* proxy, int mask, bool triggers) {
@@ -82,9 +83,11 @@ struct SweepCollector : btBroadphaseRayCallback {
   bool all = false;
   std::vector<Found> hits;
 
-  SweepCollector(const btVector3& o, const btVector3& d, btScalar length) : origin(o), dir(d), maxT(length) {
+  SweepCollector(const btVector3& o, const btVector3& d, btScalar length)
+      : origin(o), dir(d), maxT(length) {
     for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+      m_rayDirectionInverse[i] =
+          d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
       m_signs[i] = m_rayDirectionInverse[i] < 0;
     }
     m_lambda_max = length;
@@ -108,7 +111,8 @@ struct SweepCollector : btBroadphaseRayCallback {
       hits.push_back({r, h});
     } else if (hits.empty()) {
       hits.push_back({r, h});
-    } else if (h.t < hits.front().h.t || (h.t == hits.front().h.t && r->seq < hits.front().r->seq)) {
+    } else if (h.t < hits.front().h.t ||
+               (h.t == hits.front().h.t && r->seq < hits.front().r->seq)) {
       hits.front() = {r, h};
     }
     return true;
@@ -130,10 +134,11 @@ struct OverlapCollector : btBroadphaseAabbCallback {
 
 // Shared argument checks of the casts. Returns false when the query has
 // nothing to do (after logging a non-finite argument).
-bool PrepareCast(const char* what, const Vector3& origin, const Vector3& direction, float maxDistance, float radius,
-                 btVector3& o, btVector3& d) {
+bool PrepareCast(const char* what, const Vector3& origin, const Vector3& direction,
+                 float maxDistance, float radius, btVector3& o, btVector3& d) {
   if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || !std::isfinite(radius)) {
-    log::Errorf("Physics.{}: non-finite origin, direction, distance or radius; nothing is hit", what);
+    log::Errorf("Physics.{}: non-finite origin, direction, distance or radius; nothing is hit",
+                what);
     return false;
   }
   if (radius < 0) {
@@ -145,12 +150,13 @@ bool PrepareCast(const char* what, const Vector3& origin, const Vector3& directi
                          double(direction.z) * direction.z);
   if (len == 0) return false;  // a zero direction points nowhere: no hit
   o = ToBt(origin);
-  d = btVector3(btScalar(direction.x / len), btScalar(direction.y / len), btScalar(direction.z / len));
+  d = btVector3(btScalar(direction.x / len), btScalar(direction.y / len),
+                btScalar(direction.z / len));
   return true;
 }
 
-std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d, btScalar radius, float maxDistance,
-                        int mask, QueryTriggerInteraction q, bool all) {
+std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d, btScalar radius,
+                        float maxDistance, int mask, QueryTriggerInteraction q, bool all) {
   if (s.autoSync) s.Sync(false);
   btScalar length = std::min<btScalar>(maxDistance, kFarthest);
   btScalar exit = WorldExit(s, o, d, radius);
@@ -181,8 +187,8 @@ using namespace detail;
 
 namespace Physics {
 
-bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance, int layerMask,
-             QueryTriggerInteraction queryTriggers) {
+bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+             int layerMask, QueryTriggerInteraction queryTriggers) {
   PhysicsScene* s = CurrentScene();
   if (!s) return NoWorld(), false;
   btVector3 o, d;
@@ -199,7 +205,8 @@ bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
   return Raycast(origin, direction, hit, maxDistance, layerMask, queryTriggers);
 }
 
-std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
+                                   float maxDistance, int layerMask,
                                    QueryTriggerInteraction queryTriggers) {
   std::vector<RaycastHit> out;
   PhysicsScene* s = CurrentScene();
@@ -220,13 +227,14 @@ bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int lay
   return Raycast(start, delta, hit, delta.magnitude(), layerMask, queryTriggers);
 }
 
-bool Linecast(const Vector3& start, const Vector3& end, int layerMask, QueryTriggerInteraction queryTriggers) {
+bool Linecast(const Vector3& start, const Vector3& end, int layerMask,
+              QueryTriggerInteraction queryTriggers) {
   RaycastHit hit;
   return Linecast(start, end, hit, layerMask, queryTriggers);
 }
 
-bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit, float maxDistance,
-                int layerMask, QueryTriggerInteraction queryTriggers) {
+bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                float maxDistance, int layerMask, QueryTriggerInteraction queryTriggers) {
   PhysicsScene* s = CurrentScene();
   if (!s) return NoWorld(), false;
   btVector3 o, d;
@@ -238,7 +246,8 @@ bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, R
 }
 
 std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
-                                      float maxDistance, int layerMask, QueryTriggerInteraction queryTriggers) {
+                                      float maxDistance, int layerMask,
+                                      QueryTriggerInteraction queryTriggers) {
   std::vector<RaycastHit> out;
   PhysicsScene* s = CurrentScene();
   if (!s) return NoWorld(), out;
@@ -275,13 +284,15 @@ std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int la
   return out;
 }
 
-bool CheckSphere(const Vector3& center, float radius, int layerMask, QueryTriggerInteraction queryTriggers) {
+bool CheckSphere(const Vector3& center, float radius, int layerMask,
+                 QueryTriggerInteraction queryTriggers) {
   return !OverlapSphere(center, radius, layerMask, queryTriggers).empty();
 }
 
 }  // namespace Physics
 
-bool Collider::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance) const {
+bool Collider::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                       float maxDistance) const {
   btVector3 o, d;
   if (!PrepareCast("Collider.Raycast", origin, direction, maxDistance, 0, o, d)) return false;
   ColliderRec* r = rec_;

@@ -14,7 +14,6 @@ namespace cm {
 namespace detail {
 namespace {
 
-
 // Compound children are filtered one collider pair at a time (layers,
 // ignored pairs): Bullet asks before colliding two child shapes.
 bool ChildShapesMayInteract(const btCollisionShape* s0, const btCollisionShape* s1) {
@@ -26,7 +25,8 @@ bool ChildShapesMayInteract(const btCollisionShape* s0, const btCollisionShape* 
 
 // Pairs of standalone objects get the same filter each step before their
 // narrow phase.
-void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
   auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   if (o0->getUserIndex() == kTagCollider && o1->getUserIndex() == kTagCollider) {
@@ -42,7 +42,8 @@ struct Side {
   bool trigger = false;
 };
 Side SideOf(const btCollisionObject* o) {
-  if (o->getUserIndex() == kTagBody) return {static_cast<const BodyRec*>(o->getUserPointer()), false};
+  if (o->getUserIndex() == kTagBody)
+    return {static_cast<const BodyRec*>(o->getUserPointer()), false};
   if (o->getUserIndex() == kTagCollider) {
     auto* r = static_cast<const ColliderRec*>(o->getUserPointer());
     return {r->body, r->isTrigger};
@@ -72,7 +73,8 @@ BodyRec* FindBody(PhysicsScene& scene, const Collider* c) {
 }
 
 void InsertBySeq(std::vector<ColliderRec*>& v, ColliderRec* r) {
-  v.insert(std::upper_bound(v.begin(), v.end(), r, [](auto* a, auto* b) { return a->seq < b->seq; }), r);
+  v.insert(
+      std::upper_bound(v.begin(), v.end(), r, [](auto* a, auto* b) { return a->seq < b->seq; }), r);
 }
 
 }  // namespace
@@ -94,7 +96,9 @@ std::string DescribeObject(const Component* c) {
   return c && c->gameObject() ? "'" + c->gameObject()->Path() + "'" : std::string("'?'");
 }
 
-btVector3 StepVelocity(const ColliderRec* r) { return r && r->body ? r->body->stepVelocity : btVector3(0, 0, 0); }
+btVector3 StepVelocity(const ColliderRec* r) {
+  return r && r->body ? r->body->stepVelocity : btVector3(0, 0, 0);
+}
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -106,7 +110,8 @@ PhysicsScene::PhysicsScene(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   dispatcher->setNearCallback(NearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+                                                    solver.get(), config.get());
   // Gravity is a velocity change of ours (see PreStep), so Bullet has none.
   world->setGravity(btVector3(0, 0, 0));
   // Static colliders are moved (and their boxes updated) only by the sync.
@@ -272,7 +277,8 @@ void PhysicsScene::ResolveAttachments() {
 bool PhysicsScene::MayInteract(const ColliderRec& a, const ColliderRec& b) const {
   if (&a == &b) return false;
   if (a.body && a.body == b.body) return false;
-  if (!LayersCollide(a.collider->gameObject()->layer(), b.collider->gameObject()->layer())) return false;
+  if (!LayersCollide(a.collider->gameObject()->layer(), b.collider->gameObject()->layer()))
+    return false;
   if (!ignored.empty() && ignored.count(MakeSeqPair(a.seq, b.seq))) return false;
   return true;
 }
@@ -411,7 +417,8 @@ void PhysicsScene::CheckColliderFields(ColliderRec& r) {
   const Collider& c = *r.collider;
   ShapeDesc d;
   c.DescribeShape(d);
-  if (!d.SameAs(r.desc) || c.isTrigger != r.isTrigger || !SameBits(c.center, r.center)) r.needsRebuild = true;
+  if (!d.SameAs(r.desc) || c.isTrigger != r.isTrigger || !SameBits(c.center, r.center))
+    r.needsRebuild = true;
   int layer = c.gameObject()->layer();
   if (layer != r.layer) {
     r.layer = layer;
@@ -433,7 +440,8 @@ void PhysicsScene::SyncCollider(ColliderRec& r) {
   Watch(WatchOf(r), t, nullptr);
   btTransform pose = ShapeWorldPose(*r.collider, r.geom);
   if (!std::isfinite(pose.getOrigin().length2()) || !std::isfinite(pose.getRotation().length2())) {
-    ReportOnce("Collider on " + DescribeObject(r.collider) + " has a non-finite pose; it stays where it was");
+    ReportOnce("Collider on " + DescribeObject(r.collider) +
+               " has a non-finite pose; it stays where it was");
     return;
   }
   r.object->setWorldTransform(pose);
@@ -462,11 +470,14 @@ void PhysicsScene::RebuildCollider(ColliderRec& r) {
   std::string problem;
   GeometryStatus status = ComputeGeometry(c, desc, t->lossyScale(), r.geom, problem);
   if (status != GeometryStatus::Ok) {
-    std::string text = c.GetType().name + " on " + DescribeObject(&c) + " is left out of the physics world: " + problem;
+    std::string text = c.GetType().name + " on " + DescribeObject(&c) +
+                       " is left out of the physics world: " + problem;
     if (text != r.problem) {
       r.problem = text;
-      if (status == GeometryStatus::Error) log::Error(text);
-      else log::Warn(text);
+      if (status == GeometryStatus::Error)
+        log::Error(text);
+      else
+        log::Warn(text);
     }
     r.shape.reset();
     r.object.reset();
@@ -475,7 +486,8 @@ void PhysicsScene::RebuildCollider(ColliderRec& r) {
   r.problem.clear();
   btTransform pose = ShapeWorldPose(c, r.geom);
   if (!std::isfinite(pose.getOrigin().length2()) || !std::isfinite(pose.getRotation().length2())) {
-    ReportOnce("Collider on " + DescribeObject(&c) + " has a non-finite pose; it is left out of the physics world");
+    ReportOnce("Collider on " + DescribeObject(&c) +
+               " has a non-finite pose; it is left out of the physics world");
     r.shape.reset();
     r.object.reset();
     return;
@@ -500,7 +512,6 @@ void PhysicsScene::RebuildCollider(ColliderRec& r) {
   r.valid = true;
 }
 
-
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -513,14 +524,17 @@ std::vector<PhysicsWorld*>& Worlds() {
 }
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : scene_(std::make_unique<detail::PhysicsScene>(*this, engine)) {
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : scene_(std::make_unique<detail::PhysicsScene>(*this, engine)) {
   Worlds().push_back(this);
   // Colliders and bodies that were running before the world existed join now.
   for (GameObject* o : engine.AllObjects()) {
     for (Component* c : o->components()) {
       if (!c->isActiveAndEnabled()) continue;
-      if (auto* col = dynamic_cast<Collider*>(c)) scene_->AddCollider(col);
-      else if (auto* rb = dynamic_cast<Rigidbody*>(c)) scene_->AddBody(rb);
+      if (auto* col = dynamic_cast<Collider*>(c))
+        scene_->AddCollider(col);
+      else if (auto* rb = dynamic_cast<Rigidbody*>(c))
+        scene_->AddBody(rb);
     }
   }
 }

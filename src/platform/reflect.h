@@ -59,8 +59,7 @@ class ValueReader {
   // Resolves a reference value. `componentType` is the wanted component type,
   // or null when a scene object is wanted. Returns false (after reporting)
   // when the value cannot be resolved; `out` is null for an explicit none.
-  virtual bool ResolveReference(const Json& value, const TypeInfo* componentType,
-                                Object*& out) = 0;
+  virtual bool ResolveReference(const Json& value, const TypeInfo* componentType, Object*& out) = 0;
   virtual bool ResolveAsset(const Json& value, AssetKind kind, const Asset*& out) = 0;
 };
 
@@ -113,15 +112,17 @@ struct Codec;  // static std::string TypeName(); static Json Write(const T&);
                // static void Remap(T&, const RefRemap&);
 
 template <typename T>
-concept Codable = requires { Codec<T>::TypeName(); };
+concept Codable = requires {
+  Codec<T>::TypeName();
+};
 
 // ---------------------------------------------------------------------------
 // Type descriptions
 
 struct FieldInfo {
   std::string name;
-  std::string typeName;  // "float", "int", "list<DestinationInfo>", "ref<Transform>"...
-  std::string note;      // unit or meaning, for the field reference
+  std::string typeName;   // "float", "int", "list<DestinationInfo>", "ref<Transform>"...
+  std::string note;       // unit or meaning, for the field reference
   bool readOnly = false;  // properties: readable by the runner and trace only
   bool isStatic = false;  // shared fields (`Type::field` in scripts)
   std::function<Json(const void* owner)> write;
@@ -146,7 +147,7 @@ struct MethodInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   bool isRoutine = false;  // returns a timed sequence (started with StartCoroutine)
-  std::function<void(Component*, const MethodArg&)> call;     // plain methods
+  std::function<void(Component*, const MethodArg&)> call;      // plain methods
   std::function<Routine(Component*, const MethodArg&)> start;  // routine methods
 };
 
@@ -162,9 +163,9 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;   // declared by this type only (bases hold theirs)
   std::vector<FieldInfo> statics;  // shared fields declared by this type
   std::vector<MethodInfo> methods;
-  std::function<void*()> createRecord;   // records: new T (for lists/tests)
-  Component* (*create)() = nullptr;      // components: new T
-  void* (*cast)(Component*) = nullptr;   // Component* -> this type's address
+  std::function<void*()> createRecord;  // records: new T (for lists/tests)
+  Component* (*create)() = nullptr;     // components: new T
+  void* (*cast)(Component*) = nullptr;  // Component* -> this type's address
   HookLoop hooks[size_t(FrameHook::Count)] = {};
   int order = -1;  // registration order; dispatch walks types in this order
 
@@ -196,7 +197,9 @@ template <typename T>
 class Reflector;
 
 template <typename T>
-concept HasReflect = requires(Reflector<T>& r) { T::Reflect(r); };
+concept HasReflect = requires(Reflector<T>& r) {
+  T::Reflect(r);
+};
 
 template <typename T>
 const TypeInfo& TypeOf();
@@ -214,8 +217,8 @@ class Reflector {
   explicit Reflector(TypeInfo& info) : info_(info) {}
 
   template <typename F, typename C>
-    requires std::is_base_of_v<C, T>
-  Reflector& field(std::string name, F C::*member, std::string note = {}) {
+  requires std::is_base_of_v<C, T> Reflector& field(std::string name, F C::*member,
+                                                    std::string note = {}) {
     static_assert(Codable<F>, "field type has no codec");
     FieldInfo f;
     f.name = std::move(name);
@@ -247,7 +250,9 @@ class Reflector {
     f.typeName = Codec<F>::TypeName();
     f.note = std::move(note);
     f.readOnly = true;
-    f.write = [getter](const void* o) { return Codec<F>::Write(getter(*static_cast<const T*>(o))); };
+    f.write = [getter](const void* o) {
+      return Codec<F>::Write(getter(*static_cast<const T*>(o)));
+    };
     f.remap = [](void*, const RefRemap&) {};
     info_.fields.push_back(std::move(f));
     return *this;
@@ -263,7 +268,9 @@ class Reflector {
     f.note = std::move(note);
     f.isStatic = true;
     f.write = [variable](const void*) { return Codec<F>::Write(*variable); };
-    f.read = [variable](void*, const Json& j, ValueReader& r) { return Codec<F>::Read(j, *variable, r); };
+    f.read = [variable](void*, const Json& j, ValueReader& r) {
+      return Codec<F>::Read(j, *variable, r);
+    };
     f.remap = [](void*, const RefRemap&) {};
     info_.statics.push_back(std::move(f));
     return *this;
@@ -271,7 +278,8 @@ class Reflector {
 
   template <typename C>
   Reflector& method(std::string name, void (C::*m)()) {
-    return add(std::move(name), ArgKind::None, [m](Component* c, const MethodArg&) { (self(c)->*m)(); });
+    return add(std::move(name), ArgKind::None,
+               [m](Component* c, const MethodArg&) { (self(c)->*m)(); });
   }
   template <typename C>
   Reflector& method(std::string name, void (C::*m)(int)) {
@@ -316,7 +324,8 @@ class Reflector {
 
  private:
   static T* self(Component* c) { return static_cast<T*>(c); }
-  Reflector& add(std::string name, ArgKind kind, std::function<void(Component*, const MethodArg&)> fn) {
+  Reflector& add(std::string name, ArgKind kind,
+                 std::function<void(Component*, const MethodArg&)> fn) {
     MethodInfo mi;
     mi.name = std::move(name);
     mi.arg = kind;
@@ -332,10 +341,10 @@ class Reflector {
 #define CM_STATIC(name, ...) staticField(#name, &Self::name __VA_OPT__(, ) __VA_ARGS__)
 
 // Plain data records (list elements such as a destination's settings).
-#define CM_RECORD(Type)                                                           \
- public:                                                                          \
-  using Self = Type;                                                              \
-  static constexpr bool kIsRecord = true;                                         \
+#define CM_RECORD(Type)                   \
+ public:                                  \
+  using Self = Type;                      \
+  static constexpr bool kIsRecord = true; \
   static const char* StaticTypeName() { return #Type; }
 
 // ---------------------------------------------------------------------------
@@ -351,15 +360,17 @@ struct EnumInfo {
   const int64_t* ValueOf(std::string_view name) const;
 };
 
-#define CM_ENUM(Name, Underlying, ...)                                                   \
-  enum class Name : Underlying { __VA_ARGS__ };                                          \
-  inline const ::cm::EnumInfo& EnumInfoOf(Name*) {                                       \
-    static const ::cm::EnumInfo info = ::cm::EnumInfo::Parse(#Name, #__VA_ARGS__);       \
-    return info;                                                                         \
+#define CM_ENUM(Name, Underlying, ...)                                             \
+  enum class Name : Underlying { __VA_ARGS__ };                                    \
+  inline const ::cm::EnumInfo& EnumInfoOf(Name*) {                                 \
+    static const ::cm::EnumInfo info = ::cm::EnumInfo::Parse(#Name, #__VA_ARGS__); \
+    return info;                                                                   \
   }
 
 template <typename E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumInfoOf(static_cast<E*>(nullptr)); };
+concept NamedEnum = std::is_enum_v<E> && requires {
+  EnumInfoOf(static_cast<E*>(nullptr));
+};
 
 template <NamedEnum E>
 const EnumInfo& EnumInfoFor() {

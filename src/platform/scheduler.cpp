@@ -42,7 +42,7 @@ void* AllocateRoutineFrame(std::size_t size) {
     list.pop_back();
     return p;
   }
-  return ::operator new(cls * kClass);
+  return ::operator new(cls* kClass);
 }
 
 void FreeRoutineFrame(void* p, std::size_t size) {
@@ -120,7 +120,7 @@ Scheduler::~Scheduler() {
     if (states_[i]->live && states_[i]->handle) states_[i]->handle.destroy();
     delete states_[i];
   }
-  }
+}
 
 Scheduler::State* Scheduler::get(Coroutine c) const {
   if (!c.valid() || c.index >= states_.size()) return nullptr;
@@ -322,8 +322,10 @@ void Scheduler::ResumeAfterUpdate() {
   for (Coroutine c : thisFrame_) {
     State* s = get(c);
     if (!s || s->wait != WaitKind::Frames) continue;
-    if (s->wakeFrame <= frame) resume(c);
-    else nextFrame_.push_back(c);
+    if (s->wakeFrame <= frame)
+      resume(c);
+    else
+      nextFrame_.push_back(c);
   }
   thisFrame_.clear();
 
@@ -335,8 +337,10 @@ void Scheduler::ResumeAfterUpdate() {
       heap.pop_back();
       State* s = get(e.routine);
       if (!s || s->wait != kind || s->park != e.seq) continue;
-      if (s->wakeFrame > frame) early.push_back(e);  // parked during this very frame
-      else resume(e.routine);
+      if (s->wakeFrame > frame)
+        early.push_back(e);  // parked during this very frame
+      else
+        resume(e.routine);
     }
     for (const Timed& e : early) {
       heap.push_back(e);
@@ -358,8 +362,10 @@ void Scheduler::ResumeAfterUpdate() {
         log::Errorf("{} (in the condition of a timed sequence)", e.what());
       }
     }
-    if (met) resume(c);
-    else conditions_.push_back(c);
+    if (met)
+      resume(c);
+    else
+      conditions_.push_back(c);
   }
   conditionsNow_.clear();
 }
@@ -374,7 +380,8 @@ void Scheduler::ResumeEndOfFrame() {
 // ---------------------------------------------------------------------------
 // Delayed calls and destroys
 
-void Scheduler::ScheduleInvoke(Component* owner, const MethodInfo* method, float delay, float rate) {
+void Scheduler::ScheduleInvoke(Component* owner, const MethodInfo* method, float delay,
+                               float rate) {
   const TimeState& t = engine_.time();
   InvokeEntry e{t.time + std::max(0.0f, delay), ++seq_, owner->id(), method, rate, false};
   invokes_.push_back(e);
@@ -434,9 +441,10 @@ void Scheduler::RunDueInvokes() {
 
 void Scheduler::ScheduleDestroy(ObjectId target, float delay) {
   destroys_.push_back(DestroyEntry{engine_.time().time + delay, ++seq_, target});
-  std::push_heap(destroys_.begin(), destroys_.end(), [](const DestroyEntry& a, const DestroyEntry& b) {
-    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-  });
+  std::push_heap(destroys_.begin(), destroys_.end(),
+                 [](const DestroyEntry& a, const DestroyEntry& b) {
+                   return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+                 });
 }
 
 void Scheduler::CollectDueDestroys(std::vector<ObjectId>& out) {

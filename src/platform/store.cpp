@@ -111,10 +111,11 @@ int QueryText(sqlite3* db, const char* sql, std::string* out) {
 // guards real format changes.
 int SchemaMatches(sqlite3* db, bool* matches) {
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, "SELECT name, pk FROM pragma_table_info('entries') ORDER BY cid", -1,
-                              &stmt, nullptr);
+  int rc = sqlite3_prepare_v2(db, "SELECT name, pk FROM pragma_table_info('entries') ORDER BY cid",
+                              -1, &stmt, nullptr);
   if (rc != SQLITE_OK) return rc;
-  static constexpr std::pair<std::string_view, int> kColumns[] = {{"key", 1}, {"type", 0}, {"value", 0}};
+  static constexpr std::pair<std::string_view, int> kColumns[] = {
+      {"key", 1}, {"type", 0}, {"value", 0}};
   size_t count = 0;
   *matches = true;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -191,7 +192,8 @@ Verdict OpenConnection(const std::string& file, bool inMemory, sqlite3** out, st
     // Checked before anything is changed, so a foreign file is moved aside
     // exactly as it was found.
     if (version != SavedStore::kSchemaVersion) {
-      *reason = fmt::format("schema version {} (this build reads {})", version, SavedStore::kSchemaVersion);
+      *reason = fmt::format("schema version {} (this build reads {})", version,
+                            SavedStore::kSchemaVersion);
       sqlite3_close_v2(db);
       return Verdict::Corrupt;
     }
@@ -223,8 +225,8 @@ Verdict OpenConnection(const std::string& file, bool inMemory, sqlite3** out, st
   if (rc != SQLITE_OK) return fail(rc, "cannot set synchronous mode");
 
   if (fresh) {
-    std::string create = fmt::format("BEGIN IMMEDIATE; {}; PRAGMA user_version = {}; COMMIT", kCreateSchemaSql,
-                                     SavedStore::kSchemaVersion);
+    std::string create = fmt::format("BEGIN IMMEDIATE; {}; PRAGMA user_version = {}; COMMIT",
+                                     kCreateSchemaSql, SavedStore::kSchemaVersion);
     rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "cannot create the schema");
   }
@@ -244,7 +246,8 @@ std::optional<std::string> LocationProblem(const fs::path& file) {
     return fmt::format("directory '{}' is not writable: {}", dir.string(), std::strerror(errno));
   }
   if (fs::exists(file, ec)) {
-    if (!fs::is_regular_file(file, ec)) return fmt::format("'{}' is not a regular file", file.string());
+    if (!fs::is_regular_file(file, ec))
+      return fmt::format("'{}' is not a regular file", file.string());
     if (::access(file.c_str(), R_OK | W_OK) != 0) {
       return fmt::format("file '{}' is not writable: {}", file.string(), std::strerror(errno));
     }
@@ -276,7 +279,8 @@ bool MoveAside(const fs::path& file, fs::path* aside, std::string* error) {
     if (taken) continue;
     fs::rename(file, candidate, ec);
     if (ec) {
-      *error = fmt::format("cannot rename '{}' to '{}': {}", file.string(), candidate.string(), ec.message());
+      *error = fmt::format("cannot rename '{}' to '{}': {}", file.string(), candidate.string(),
+                           ec.message());
       return false;
     }
     for (std::string_view companion : kCompanions) {
@@ -299,9 +303,12 @@ bool MoveAside(const fs::path& file, fs::path* aside, std::string* error) {
 
 const char* ValueTypeName(ValueType type) {
   switch (type) {
-    case ValueType::Int: return "int";
-    case ValueType::Float: return "float";
-    case ValueType::String: return "string";
+    case ValueType::Int:
+      return "int";
+    case ValueType::Float:
+      return "float";
+    case ValueType::String:
+      return "string";
   }
   return "int";
 }
@@ -352,8 +359,8 @@ std::unique_ptr<SavedStore> SavedStore::Open(const fs::path& path, std::string* 
     fs::path aside;
     std::string moveError;
     if (!MoveAside(path, &aside, &moveError)) return fail(attempt.reason + "; " + moveError);
-    log::Warnf("Saved store '{}' is unusable ({}); moved it to '{}' and starting a fresh store", path.string(),
-               attempt.reason, aside.string());
+    log::Warnf("Saved store '{}' is unusable ({}); moved it to '{}' and starting a fresh store",
+               path.string(), attempt.reason, aside.string());
     attempt = OpenAttempt::Run(path, false);
   }
   if (attempt.verdict != Verdict::Ok) return fail(attempt.reason);
@@ -365,8 +372,8 @@ std::unique_ptr<SavedStore> SavedStore::OpenDefault(std::string* error) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) {
-    SetError(error, fmt::format("Cannot open saved store '{}': cannot create directory '{}': {}", path.string(),
-                                path.parent_path().string(), ec.message()));
+    SetError(error, fmt::format("Cannot open saved store '{}': cannot create directory '{}': {}",
+                                path.string(), path.parent_path().string(), ec.message()));
     return nullptr;
   }
   return Open(path, error);
@@ -440,7 +447,8 @@ int SavedStore::LoadEntries(std::string* error) {
         case ValueType::String: {
           readable = storage == SQLITE_TEXT;
           const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-          if (text) value.stringValue.assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
+          if (text)
+            value.stringValue.assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
           break;
         }
       }
@@ -448,8 +456,8 @@ int SavedStore::LoadEntries(std::string* error) {
     if (!readable) {
       // Only an outside edit produces such a row; the rest of the progress is
       // still good, so this key alone reads as absent until it is written again.
-      log::Warnf("Saved store '{}': ignoring key '{}' with an unreadable value (type '{}')", path_.string(), key,
-                 typeText ? typeText : "");
+      log::Warnf("Saved store '{}': ignoring key '{}' with an unreadable value (type '{}')",
+                 path_.string(), key, typeText ? typeText : "");
       continue;
     }
     values_.insert_or_assign(std::move(key), std::move(value));
@@ -512,7 +520,8 @@ bool SavedStore::Exec(sqlite3_stmt* stmt, std::string_view key, const char* what
   // synchronous=FULL, synced) when step returns DONE.
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) {
-    log::Errorf("Saved store '{}': could not {} key '{}': {}", path_.string(), what, key, sqlite3_errmsg(db_));
+    log::Errorf("Saved store '{}': could not {} key '{}': {}", path_.string(), what, key,
+                sqlite3_errmsg(db_));
   }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
@@ -523,9 +532,15 @@ void SavedStore::Write(std::string_view key, Value value) {
   BindText(upsert_, 1, key);
   sqlite3_bind_text(upsert_, 2, ValueTypeName(value.type), -1, SQLITE_STATIC);
   switch (value.type) {
-    case ValueType::Int: sqlite3_bind_int64(upsert_, 3, value.intValue); break;
-    case ValueType::Float: sqlite3_bind_int64(upsert_, 3, std::bit_cast<uint32_t>(value.floatValue)); break;
-    case ValueType::String: BindText(upsert_, 3, value.stringValue); break;
+    case ValueType::Int:
+      sqlite3_bind_int64(upsert_, 3, value.intValue);
+      break;
+    case ValueType::Float:
+      sqlite3_bind_int64(upsert_, 3, std::bit_cast<uint32_t>(value.floatValue));
+      break;
+    case ValueType::String:
+      BindText(upsert_, 3, value.stringValue);
+      break;
   }
   // On failure the error is logged and the map still takes the new value.
   Exec(upsert_, key, "write");
@@ -543,7 +558,8 @@ void SavedStore::Write(std::string_view key, Value value) {
   }
   if (listener_) {
     const Value& stored = it->second;
-    listener_(StoreWrite{it->first, stored.type, stored.intValue, stored.floatValue, stored.stringValue});
+    listener_(
+        StoreWrite{it->first, stored.type, stored.intValue, stored.floatValue, stored.stringValue});
   }
 }
 
@@ -559,7 +575,8 @@ void SavedStore::DeleteKey(std::string_view key) {
 void SavedStore::DeleteAll() {
   int rc = sqlite3_step(deleteAll_);
   if (rc != SQLITE_DONE) {
-    log::Errorf("Saved store '{}': could not delete all keys: {}", path_.string(), sqlite3_errmsg(db_));
+    log::Errorf("Saved store '{}': could not delete all keys: {}", path_.string(),
+                sqlite3_errmsg(db_));
   }
   sqlite3_reset(deleteAll_);
   values_.clear();
@@ -577,7 +594,8 @@ std::vector<std::pair<std::string, StoreWrite>> SavedStore::Entries() const {
   std::vector<std::pair<std::string, StoreWrite>> entries;
   entries.reserve(values_.size());
   for (const auto& [key, value] : values_) {
-    entries.emplace_back(key, StoreWrite{key, value.type, value.intValue, value.floatValue, value.stringValue});
+    entries.emplace_back(
+        key, StoreWrite{key, value.type, value.intValue, value.floatValue, value.stringValue});
   }
   return entries;
 }

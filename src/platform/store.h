@@ -127,9 +127,9 @@ class SavedStore {
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;      // INSERT ... ON CONFLICT DO UPDATE
-  sqlite3_stmt* deleteOne_ = nullptr;   // DELETE ... WHERE key = ?
-  sqlite3_stmt* deleteAll_ = nullptr;   // DELETE FROM entries
+  sqlite3_stmt* upsert_ = nullptr;                    // INSERT ... ON CONFLICT DO UPDATE
+  sqlite3_stmt* deleteOne_ = nullptr;                 // DELETE ... WHERE key = ?
+  sqlite3_stmt* deleteAll_ = nullptr;                 // DELETE FROM entries
   std::map<std::string, Value, std::less<>> values_;  // the source of every read
   WriteListener listener_;
 };

@@ -32,7 +32,8 @@ void VehicleCameraController::LateUpdate() {
   if (!view) return;
   Transform* self = transform();
   self->setPosition(Vector3::Lerp(self->position(), view->position(), FollowShare(positionSpeed)));
-  self->setRotation(Quaternion::Slerp(self->rotation(), view->rotation(), FollowShare(rotationSpeed)));
+  self->setRotation(
+      Quaternion::Slerp(self->rotation(), view->rotation(), FollowShare(rotationSpeed)));
 }
 
 }  // namespace cm

@@ -20,15 +20,16 @@ class BikeCamera : public Component {
   CM_COMPONENT(BikeCamera, Component)
  public:
   // --- scene data
-  Ref<Transform> target;            // the bike followed
-  float distance = 6;               // metres behind the bike
-  float height = 2.5f;              // metres above the bike
-  float followSpeed = 5;            // share of the gap closed per second; <= 0 snaps
-  Ref<Transform> playerResetPoint;  // where a crashed player bike is put back (the last checkpoint passed)
+  Ref<Transform> target;  // the bike followed
+  float distance = 6;     // metres behind the bike
+  float height = 2.5f;    // metres above the bike
+  float followSpeed = 5;  // share of the gap closed per second; <= 0 snaps
+  Ref<Transform>
+      playerResetPoint;  // where a crashed player bike is put back (the last checkpoint passed)
 
   // --- run-time state, read from the saved store once per frame
-  int32_t steerMode = 0;    // "Steer": 0 steering wheel, 1 buttons, 2 tilt
-  int32_t cameraMode = 0;   // "currentMode" (the game never writes it)
+  int32_t steerMode = 0;   // "Steer": 0 steering wheel, 1 buttons, 2 tilt
+  int32_t cameraMode = 0;  // "currentMode" (the game never writes it)
 
   void LateUpdate() override;
 
@@ -50,10 +51,10 @@ class VehicleCameraController : public Component {
   CM_COMPONENT(VehicleCameraController, Component)
  public:
   // --- scene data
-  Ref<Transform> target;         // the viewpoint followed
-  bool followVelocity = true;    // chase along the vehicle's velocity (used once driving exists)
-  float positionSpeed = 8;       // share of the position gap closed per second; <= 0 snaps
-  float rotationSpeed = 8;       // share of the rotation gap closed per second; <= 0 snaps
+  Ref<Transform> target;       // the viewpoint followed
+  bool followVelocity = true;  // chase along the vehicle's velocity (used once driving exists)
+  float positionSpeed = 8;     // share of the position gap closed per second; <= 0 snaps
+  float rotationSpeed = 8;     // share of the rotation gap closed per second; <= 0 snaps
 
   void LateUpdate() override;
 

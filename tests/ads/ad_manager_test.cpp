@@ -74,7 +74,9 @@ class AdManagerTest : public test::EngineTest {
   int Count(std::string_view kind, std::string_view network, std::string_view adKind) const {
     int n = 0;
     for (const EngineEvent& e : adEvents)
-      if (e.kind == kind && e.data.value("network", "") == network && e.data.value("kind", "") == adKind) ++n;
+      if (e.kind == kind && e.data.value("network", "") == network &&
+          e.data.value("kind", "") == adKind)
+        ++n;
     return n;
   }
   int LogCount(std::string_view text) const {
@@ -154,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MediationCase{"FirstPreferredBothReady", true, 1, true, true, A, A, false},
         // No fall-back from the first network, even with the second ready.
-        MediationCase{"FirstPreferredNothingThereShowsNothing", true, 1, false, true, "none", "none", false},
+        MediationCase{"FirstPreferredNothingThereShowsNothing", true, 1, false, true, "none",
+                      "none", false},
         MediationCase{"SecondPreferredBothReady", true, 0, true, true, B, B, false},
         MediationCase{"SecondPreferredFallsBackToFirst", true, 0, true, false, A, A, false},
         MediationCase{"SecondPreferredNeitherReady", true, 0, false, false, "none", "none", true},
@@ -194,13 +197,16 @@ class RewardTest : public AdManagerTest {
     timerObject->SetActive(false);  // counts nothing by itself here
     timer = timerObject->AddComponent<Timer>();
     general->timer = timer;
-    controller = engine.CreateGameObject("Controller", root->transform())->AddComponent<GeneralController>();
+    controller =
+        engine.CreateGameObject("Controller", root->transform())->AddComponent<GeneralController>();
     Frames(1);
     timer->timeStart = 0;
     timer->isComplete = false;
   }
   // GiveExtraTime warns once per call about the offer panel this scene lacks.
-  int Grants() const { return LogCount("GeneralController: GeneralModel.RewardVideoPanel is not set; nothing to hide"); }
+  int Grants() const {
+    return LogCount("GeneralController: GeneralModel.RewardVideoPanel is not set; nothing to hide");
+  }
 
   Timer* timer = nullptr;
   GeneralController* controller = nullptr;
@@ -234,14 +240,18 @@ TEST_P(RewardOutcomeTest, OnlyACompletedVideoGivesFortySeconds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RewardOutcomeTest,
-    ::testing::Values(
-        RewardCase{"FirstCompleted", 1, AdFinish::Completed, true,
-                   "HandleRewardBasedVideoRewarded event received for 1 Reward"},
-        RewardCase{"FirstSkipped", 1, AdFinish::Skipped, false, "HandleRewardBasedVideoClosed event received"},
-        RewardCase{"FirstFailed", 1, AdFinish::Failed, false, "HandleRewardBasedVideoClosed event received"},
-        RewardCase{"SecondCompleted", 0, AdFinish::Completed, true, "The ad was successfully shown."},
-        RewardCase{"SecondSkipped", 0, AdFinish::Skipped, false, "The ad was skipped before reaching the end."},
-        RewardCase{"SecondFailed", 0, AdFinish::Failed, false, "The ad failed to be shown."}),
+    ::testing::Values(RewardCase{"FirstCompleted", 1, AdFinish::Completed, true,
+                                 "HandleRewardBasedVideoRewarded event received for 1 Reward"},
+                      RewardCase{"FirstSkipped", 1, AdFinish::Skipped, false,
+                                 "HandleRewardBasedVideoClosed event received"},
+                      RewardCase{"FirstFailed", 1, AdFinish::Failed, false,
+                                 "HandleRewardBasedVideoClosed event received"},
+                      RewardCase{"SecondCompleted", 0, AdFinish::Completed, true,
+                                 "The ad was successfully shown."},
+                      RewardCase{"SecondSkipped", 0, AdFinish::Skipped, false,
+                                 "The ad was skipped before reaching the end."},
+                      RewardCase{"SecondFailed", 0, AdFinish::Failed, false,
+                                 "The ad failed to be shown."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RewardTest, ARewardOutsideTheActiveSceneGrantsNothing) {
@@ -296,9 +306,12 @@ TEST_F(AdManagerTest, ALoadedBannerIsOnlyShownAgainAndAFailedOneIsRecreated) {
 
 TEST_F(AdManagerTest, BannerPositionsFollowTheSettingAndTheLargeBannerSitsTopRight) {
   const std::vector<std::pair<BannerAdPos, AdPosition>> table = {
-      {BannerAdPos::Bottom, AdPosition::Bottom},   {BannerAdPos::BottomLeft, AdPosition::BottomLeft},
-      {BannerAdPos::BottomRight, AdPosition::BottomRight}, {BannerAdPos::Center, AdPosition::Center},
-      {BannerAdPos::Top, AdPosition::Top},         {BannerAdPos::TopLeft, AdPosition::TopLeft},
+      {BannerAdPos::Bottom, AdPosition::Bottom},
+      {BannerAdPos::BottomLeft, AdPosition::BottomLeft},
+      {BannerAdPos::BottomRight, AdPosition::BottomRight},
+      {BannerAdPos::Center, AdPosition::Center},
+      {BannerAdPos::Top, AdPosition::Top},
+      {BannerAdPos::TopLeft, AdPosition::TopLeft},
       {BannerAdPos::TopRight, AdPosition::TopRight}};
   for (auto [setting, position] : table) {
     manager->BannerAdPosition = setting;
@@ -349,7 +362,8 @@ TEST_F(AdManagerTest, RateUsRemembersThePackageAndTheShareTextCarriesIt) {
   manager->Title = "Play";
   manager->Description = "Come and play";
   manager->RateUs();
-  const std::string link = "https://play.google.com/store/apps/details?id=com.citymissions.game&hl=en";
+  const std::string link =
+      "https://play.google.com/store/apps/details?id=com.citymissions.game&hl=en";
   ASSERT_EQ(opened, std::vector<std::string>{link});
   EXPECT_EQ(manager->Android_Package_Name, "com.citymissions.game");
 
@@ -366,7 +380,8 @@ TEST_F(AdManagerTest, APackageNameCannotAddPartsToTheStoreLink) {
   manager->Android_Package_Name = "com.x&hl=de#y z";
   manager->RateUs();
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], "https://play.google.com/store/apps/details?id=com.x%26hl%3Dde%23y%20z&hl=en");
+  EXPECT_EQ(opened[0],
+            "https://play.google.com/store/apps/details?id=com.x%26hl%3Dde%23y%20z&hl=en");
 }
 
 // ---------------------------------------------------------------------------
@@ -400,7 +415,9 @@ TEST_F(AdManagerTest, LoadsBeforeTheNetworkStartsFail) {
   manager->LoadAds();
   Seconds(kLoadWait);
   EXPECT_FALSE(ads->Loaded(A, AdKind::Rewarded));
-  EXPECT_EQ(LogCount("HandleRewardBasedVideoFailedToLoad event received with message: Network not initialized"), 1);
+  EXPECT_EQ(LogCount("HandleRewardBasedVideoFailedToLoad event received with message: Network not "
+                     "initialized"),
+            1);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ TEST_F(ConfigWithManagerTest, DefaultsAndAReceivedRecordReachTheManagerByName) {
   EXPECT_EQ(manager->BannerAdID, "def-banner");
   EXPECT_TRUE(manager->is_ads);
 
-  handler->JSONstring = R"({"admob_app_id":"r-app","admob_banner_id":"r-banner","vidora_app_id":"r-v","is_ads":false})";
+  handler->JSONstring =
+      R"({"admob_app_id":"r-app","admob_banner_id":"r-banner","vidora_app_id":"r-v","is_ads":false})";
   handler->DisplayData();
   EXPECT_EQ(manager->admobAppID, "r-app");
   EXPECT_EQ(manager->BannerAdID, "r-banner");

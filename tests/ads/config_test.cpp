@@ -48,7 +48,8 @@ class CfgFakeAdManager : public Component {
   std::string default_admobAppID = "def-app", default_BannerAdID = "def-banner",
               default_LargeBannerAdID = "def-large", default_InterstitialAdID = "def-inter",
               default_RewardedAdID = "def-reward", default_VidoraGameId = "def-vgame",
-              default_RewardedPlacementId = "rewardedVideo", default_InterstitialPlacementId = "video";
+              default_RewardedPlacementId = "rewardedVideo",
+              default_InterstitialPlacementId = "video";
   bool default_is_ads = false;
   static inline bool failOnEmptyAppId = false;
 
@@ -63,21 +64,36 @@ class CfgFakeAdManager : public Component {
   void showAdmobBannerAd() { AdLog().push_back("showAdmobBannerAd"); }
 
   static void Reflect(Reflector<CfgFakeAdManager>& r) {
-    r.CM_FIELD(admobAppID).CM_FIELD(BannerAdID).CM_FIELD(LargeBannerAdID).CM_FIELD(InterstitialAdID)
-        .CM_FIELD(RewardedAdID).CM_FIELD(VidoraGameId).CM_FIELD(RewardedPlacementId)
-        .CM_FIELD(InterstitialPlacementId).CM_FIELD(is_ads).CM_FIELD(default_admobAppID)
-        .CM_FIELD(default_BannerAdID).CM_FIELD(default_LargeBannerAdID)
-        .CM_FIELD(default_InterstitialAdID).CM_FIELD(default_RewardedAdID)
-        .CM_FIELD(default_VidoraGameId).CM_FIELD(default_RewardedPlacementId)
-        .CM_FIELD(default_InterstitialPlacementId).CM_FIELD(default_is_ads)
-        .CM_METHOD(InitializeAdNetwork).CM_METHOD(LoadAds).CM_METHOD(showAdmobBannerAd);
+    r.CM_FIELD(admobAppID)
+        .CM_FIELD(BannerAdID)
+        .CM_FIELD(LargeBannerAdID)
+        .CM_FIELD(InterstitialAdID)
+        .CM_FIELD(RewardedAdID)
+        .CM_FIELD(VidoraGameId)
+        .CM_FIELD(RewardedPlacementId)
+        .CM_FIELD(InterstitialPlacementId)
+        .CM_FIELD(is_ads)
+        .CM_FIELD(default_admobAppID)
+        .CM_FIELD(default_BannerAdID)
+        .CM_FIELD(default_LargeBannerAdID)
+        .CM_FIELD(default_InterstitialAdID)
+        .CM_FIELD(default_RewardedAdID)
+        .CM_FIELD(default_VidoraGameId)
+        .CM_FIELD(default_RewardedPlacementId)
+        .CM_FIELD(default_InterstitialPlacementId)
+        .CM_FIELD(default_is_ads)
+        .CM_METHOD(InitializeAdNetwork)
+        .CM_METHOD(LoadAds)
+        .CM_METHOD(showAdmobBannerAd);
   }
 };
 
 class CfgFakeLoading : public Component {
   CM_COMPONENT(CfgFakeLoading, Component)
  public:
-  void createCustomLoadingPanel(int seconds) { AdLog().push_back("overlay" + std::to_string(seconds)); }
+  void createCustomLoadingPanel(int seconds) {
+    AdLog().push_back("overlay" + std::to_string(seconds));
+  }
   static void Reflect(Reflector<CfgFakeLoading>& r) { r.CM_METHOD(createCustomLoadingPanel); }
 };
 
@@ -88,16 +104,16 @@ struct Ids {
   bool operator==(const Ids&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Ids& i) {
-  return os << i.app << "," << i.banner << "," << i.large << "," << i.inter << "," << i.reward << ","
-            << i.vgame << "," << i.vreward << "," << i.vinter << "," << i.isAds;
+  return os << i.app << "," << i.banner << "," << i.large << "," << i.inter << "," << i.reward
+            << "," << i.vgame << "," << i.vreward << "," << i.vinter << "," << i.isAds;
 }
 Ids Of(const CfgFakeAdManager& m) {
-  return {m.admobAppID,   m.BannerAdID,          m.LargeBannerAdID,
-          m.InterstitialAdID, m.RewardedAdID,    m.VidoraGameId,
-          m.RewardedPlacementId, m.InterstitialPlacementId, m.is_ads};
+  return {m.admobAppID,   m.BannerAdID,   m.LargeBannerAdID,     m.InterstitialAdID,
+          m.RewardedAdID, m.VidoraGameId, m.RewardedPlacementId, m.InterstitialPlacementId,
+          m.is_ads};
 }
-const Ids kDefaults{"def-app", "def-banner", "def-large", "def-inter", "def-reward",
-                    "def-vgame", "rewardedVideo", "video", false};
+const Ids kDefaults{"def-app",   "def-banner",    "def-large", "def-inter", "def-reward",
+                    "def-vgame", "rewardedVideo", "video",     false};
 const Ids kStale{"stale", "stale", "stale", "stale", "stale", "stale", "stale", "stale", true};
 
 const char* kGoodBody = R"({"id":3,"mobile_app_id":42,"platform_id":1,
@@ -105,12 +121,15 @@ const char* kGoodBody = R"({"id":3,"mobile_app_id":42,"platform_id":1,
   "admob_reward_id":"r-reward","vidora_app_id":"r-vgame","vidora_banner_id":"r-vbanner",
   "vidora_interstitial_id":"r-vinter","vidora_reward_id":"r-vreward","is_ads":true,
   "created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-02T00:00:00Z","extra":1})";
-const Ids kRemote{"r-app", "r-banner", "def-large", "r-inter", "r-reward", "r-vgame", "r-vreward", "r-vinter", true};
+const Ids kRemote{"r-app",   "r-banner",  "def-large", "r-inter", "r-reward",
+                  "r-vgame", "r-vreward", "r-vinter",  true};
 
 // Call sequences after the fetch.
-const std::vector<std::string> kDefaultsCalls{"InitializeAdNetwork", "LoadAds", "showAdmobBannerAd", "overlay4"};
-const std::vector<std::string> kAppliedCalls{"LoadAds", "showAdmobBannerAd", "overlay4", "InitializeAdNetwork",
-                                             "LoadAds", "showAdmobBannerAd", "overlay4"};
+const std::vector<std::string> kDefaultsCalls{"InitializeAdNetwork", "LoadAds", "showAdmobBannerAd",
+                                              "overlay4"};
+const std::vector<std::string> kAppliedCalls{
+    "LoadAds", "showAdmobBannerAd", "overlay4", "InitializeAdNetwork",
+    "LoadAds", "showAdmobBannerAd", "overlay4"};
 
 // A TCP port on 127.0.0.1 that accepts connections (the kernel completes them
 // from the backlog) but never reads or answers.
@@ -188,9 +207,11 @@ class LoopbackServer {
       size_t start = 0;
       while (start <= query.size()) {
         size_t amp = query.find('&', start);
-        std::string pair = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        std::string pair =
+            query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         size_t eq = pair.find('=');
-        query_[Decode(pair.substr(0, eq))] = eq == std::string::npos ? "" : Decode(pair.substr(eq + 1));
+        query_[Decode(pair.substr(0, eq))] =
+            eq == std::string::npos ? "" : Decode(pair.substr(eq + 1));
         if (amp == std::string::npos) break;
         start = amp + 1;
       }
@@ -233,9 +254,9 @@ class LoopbackServer {
         body = body_;
         status = status_;
       }
-      std::string reply = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\n" +
-                          "Content-Length: " + std::to_string(body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + body;
+      std::string reply =
+          "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\n" +
+          "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
       size_t sent = 0;
       while (sent < reply.size()) {
         ssize_t n = ::send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
@@ -292,14 +313,16 @@ class ConfigTest : public test::EngineTest {
     CfgFakeAdManager::failOnEmptyAppId = false;
   }
 
-  void PointAt(int p) { handler->url = "http://127.0.0.1:" + std::to_string(p) + "/api/adNetwork?"; }
+  void PointAt(int p) {
+    handler->url = "http://127.0.0.1:" + std::to_string(p) + "/api/adNetwork?";
+  }
 
   // Puts stale values in place, runs the remote path and steps frames until
   // the answer has been handed back and handled (at most 2 s of wall time).
   void Fetch() {
-    manager->admobAppID = manager->BannerAdID = manager->LargeBannerAdID = manager->InterstitialAdID =
-        manager->RewardedAdID = manager->VidoraGameId = manager->RewardedPlacementId =
-            manager->InterstitialPlacementId = "stale";
+    manager->admobAppID = manager->BannerAdID = manager->LargeBannerAdID =
+        manager->InterstitialAdID = manager->RewardedAdID = manager->VidoraGameId =
+            manager->RewardedPlacementId = manager->InterstitialPlacementId = "stale";
     manager->is_ads = true;
     AdLog().clear();
     server.Reply(replyStatus, replyBody);
@@ -408,20 +431,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Row{"GoodBody", 200, kGoodBody, Row::Server, false, false, kRemote, kAppliedCalls},
         // Missing keys are applied as empty; the large banner keeps its default.
-        Row{"OnlyIsAds", 200, kOnlyIsAds, Row::Server, false, false, kOnlyIsAdsApplied, kAppliedCalls},
+        Row{"OnlyIsAds", 200, kOnlyIsAds, Row::Server, false, false, kOnlyIsAdsApplied,
+            kAppliedCalls},
         // Starting the networks with the empty ids fails: the defaults replace them.
         Row{"OnlyIsAdsNetworksRefuse", 200, kOnlyIsAds, Row::Server, false, true, kDefaults,
-            Concat({"LoadAds", "showAdmobBannerAd", "overlay4", "InitializeAdNetwork!"}, kDefaultsCalls)},
+            Concat({"LoadAds", "showAdmobBannerAd", "overlay4", "InitializeAdNetwork!"},
+                   kDefaultsCalls)},
         Row{"FirebaseKeepsIds", 200, kGoodBody, Row::Server, true, false, kStale, kDefaultsCalls},
-        Row{"NotJson", 200, "<html>busy</html>", Row::Server, false, false, kDefaults, kDefaultsCalls},
-        Row{"JsonButNotAnObject", 200, "[1,2]", Row::Server, false, false, kDefaults, kDefaultsCalls},
+        Row{"NotJson", 200, "<html>busy</html>", Row::Server, false, false, kDefaults,
+            kDefaultsCalls},
+        Row{"JsonButNotAnObject", 200, "[1,2]", Row::Server, false, false, kDefaults,
+            kDefaultsCalls},
         Row{"KeyOfTheWrongType", 200, R"({"is_ads":"yes"})", Row::Server, false, false, kDefaults,
             kDefaultsCalls},
         Row{"EmptyBody", 200, "", Row::Server, false, false, kDefaults, kDefaultsCalls},
         // An error status is an answer like any other.
-        Row{"ErrorStatusWithBody", 503, kGoodBody, Row::Server, false, false, kRemote, kAppliedCalls},
-        Row{"ErrorStatusWithPage", 500, "Internal Server Error", Row::Server, false, false, kDefaults,
-            kDefaultsCalls},
+        Row{"ErrorStatusWithBody", 503, kGoodBody, Row::Server, false, false, kRemote,
+            kAppliedCalls},
+        Row{"ErrorStatusWithPage", 500, "Internal Server Error", Row::Server, false, false,
+            kDefaults, kDefaultsCalls},
         Row{"BodyOverTheCap", 200, std::string(5000, ' ') + kGoodBody, Row::Server, false, false,
             kDefaults, kDefaultsCalls},
         Row{"ServerNeverAnswers", 200, "", Row::Silent, false, false, kDefaults, kDefaultsCalls},
@@ -460,7 +488,7 @@ TEST(HttpAddress, OnlyHttpsOrLoopbackHttpIsAllowed) {
       {"http://127.0.0.1:8080/x", true},
       {"http://127.9.8.7/x", true},
       {"http://[::1]:9/x", true},
-      {"http://localhost/x", false},          // a name: not checked to be loopback
+      {"http://localhost/x", false},  // a name: not checked to be loopback
       {"http://128.0.0.1/x", false},
       {"http://127.0.0.1.example.org/x", false},
       {"http://config.example.org/x", false},
@@ -486,7 +514,8 @@ TEST_F(ConfigTest, ARefusedAddressFailsAtOnceAndIsNeverSent) {
   handler->url = "http://config.example.org/api/adNetwork?";
   Fetch();
   ASSERT_NE(Response(), nullptr);
-  EXPECT_NE(Response()->data["error"].get<std::string>().find("address refused"), std::string::npos);
+  EXPECT_NE(Response()->data["error"].get<std::string>().find("address refused"),
+            std::string::npos);
   EXPECT_TRUE(server.query().empty());
   EXPECT_EQ(AdLog(), kDefaultsCalls);
 }

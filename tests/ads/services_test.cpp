@@ -51,7 +51,7 @@ TEST_F(ServicesTest, PushStartsInOrderAndOnlyOnce) {
   first->Push_App_Id = "push-app-1";
   Frames(1);
   const std::vector<std::string> order{"SetLogLevel", "StartInit", "HandleNotificationOpened",
-                                       "Settings", "EndInit", "SetInFocusDisplaying"};
+                                       "Settings",    "EndInit",   "SetInFocusDisplaying"};
   EXPECT_EQ(services.push().calls(), order);
   EXPECT_TRUE(services.push().started());
 
@@ -82,7 +82,7 @@ TEST_F(ServicesTest, AnalyticsStartsWithTheEnvironmentKeyInOrderAndNeverShowsIt)
   setenv("CM_ANALYTICS_API_KEY", kKey, 1);
   ServicesModule& services = Install(Json{{"analyticsApiKey", "ZZZZZZZZZZZZZZZZZZZZ"}});
   Spawn<AnalyticsInitializer>("Analytics");
-  const std::vector<std::string> order{"NewBuilder", "WithCrashReporting", "WithLogEnabled",
+  const std::vector<std::string> order{"NewBuilder",   "WithCrashReporting",   "WithLogEnabled",
                                        "WithLogLevel", "WithMessagingEnabled", "Start"};
   EXPECT_EQ(services.analytics().calls(), order);
   EXPECT_TRUE(services.analytics().started());
@@ -108,8 +108,10 @@ TEST_F(ServicesTest, AnalyticsKeySources) {
     SCOPED_TRACE(c.name);
     Engine e;  // a fresh run for each case: the service starts once per run
     e.AddModule(std::make_unique<ServicesModule>(e, c.section));
-    if (c.env) setenv("CM_ANALYTICS_API_KEY", c.env, 1);
-    else unsetenv("CM_ANALYTICS_API_KEY");
+    if (c.env)
+      setenv("CM_ANALYTICS_API_KEY", c.env, 1);
+    else
+      unsetenv("CM_ANALYTICS_API_KEY");
     logLines.clear();
     e.CreateGameObject("Analytics")->AddComponent<AnalyticsInitializer>();
     e.Step(1.0 / 60);

@@ -112,12 +112,16 @@ class SoundControllerTest : public test::EngineTest {
     ui->sounds = Child("SoundsSlider", root)->AddComponent<Slider>();
     ui->musics = Child("MusicsSlider", root)->AddComponent<Slider>();
     // Bound as the scene binds them: by component type and method name.
-    ui->sounds->onValueChanged.persistent.push_back(
-        {controller->gameObject()->id(), "SoundController", "onSoundVolumeChange",
-         PersistentCall::Mode::Void, {}});
-    ui->musics->onValueChanged.persistent.push_back(
-        {controller->gameObject()->id(), "SoundController", "onMusicVolumeChange",
-         PersistentCall::Mode::Void, {}});
+    ui->sounds->onValueChanged.persistent.push_back({controller->gameObject()->id(),
+                                                     "SoundController",
+                                                     "onSoundVolumeChange",
+                                                     PersistentCall::Mode::Void,
+                                                     {}});
+    ui->musics->onValueChanged.persistent.push_back({controller->gameObject()->id(),
+                                                     "SoundController",
+                                                     "onMusicVolumeChange",
+                                                     PersistentCall::Mode::Void,
+                                                     {}});
     engine.EndBatch();
   }
 
@@ -128,8 +132,11 @@ class SoundControllerTest : public test::EngineTest {
     carSources.clear();
   }
 
-  GameObject* Child(const char* name, Transform* parent) { return engine.CreateGameObject(name, parent); }
-  AudioSource* Source(const char* name, Transform* parent = nullptr, const AudioClip* clip = nullptr) {
+  GameObject* Child(const char* name, Transform* parent) {
+    return engine.CreateGameObject(name, parent);
+  }
+  AudioSource* Source(const char* name, Transform* parent = nullptr,
+                      const AudioClip* clip = nullptr) {
     auto* s = Child(name, parent ? parent : scene->transform())->AddComponent<AudioSource>();
     s->playOnAwake = false;
     s->loop = true;
@@ -143,10 +150,12 @@ class SoundControllerTest : public test::EngineTest {
   std::unique_ptr<SavedStore> store = SavedStore::OpenInMemory();
   AudioSystem* audio = nullptr;
   const AudioClip *gamePlayTune = MakeClip("gamePlayTune"), *pauseTune = MakeClip("pauseTune"),
-            *objectiveTune = MakeClip("objectiveTune"), *completeJingle = MakeClip("completeJingle", 3),
-            *failedJingle = MakeClip("failedJingle", 3), *click = MakeClip("click", 0.2f),
-            *construction = MakeClip("construction"), *warning = MakeClip("warning"),
-            *traffic = MakeClip("traffic"), *rotor = MakeClip("rotor"), *siren = MakeClip("siren");
+                  *objectiveTune = MakeClip("objectiveTune"),
+                  *completeJingle = MakeClip("completeJingle", 3),
+                  *failedJingle = MakeClip("failedJingle", 3), *click = MakeClip("click", 0.2f),
+                  *construction = MakeClip("construction"), *warning = MakeClip("warning"),
+                  *traffic = MakeClip("traffic"), *rotor = MakeClip("rotor"),
+                  *siren = MakeClip("siren");
   GameObject* scene = nullptr;
   GeneralModel* general = nullptr;
   UIModel* ui = nullptr;
@@ -166,24 +175,30 @@ TEST_F(SoundControllerTest, MusicFollowsTheScreen) {
     void (*op)(SoundController&);
     const char* music;  // the one playing source among camera, panels and levels
     const char* clip;
-    bool gamePlay;      // spare sources audible, car sounds on
+    bool gamePlay;  // spare sources audible, car sounds on
   };
   const Step steps[] = {
-      {"objective", [](SoundController& c) { c.ObjectiveMenu(); }, "PanelsSource", "objectiveTune", false},
+      {"objective", [](SoundController& c) { c.ObjectiveMenu(); }, "PanelsSource", "objectiveTune",
+       false},
       {"ok", [](SoundController& c) { c.GamePlay(); }, "CameraSource", "gamePlayTune", true},
       {"pause", [](SoundController& c) { c.PauseMenu(); }, "PanelsSource", "pauseTune", false},
       {"resume", [](SoundController& c) { c.GamePlay(); }, "CameraSource", "gamePlayTune", true},
-      {"time up", [](SoundController& c) { c.LevelFail(2); }, "LevelsSource", "failedJingle", false},
-      {"extra time", [](SoundController& c) { c.GamePlay(); }, "CameraSource", "gamePlayTune", true},
-      {"complete", [](SoundController& c) { c.LevelComplete(); }, "LevelsSource", "completeJingle", false},
-      {"fail, index 0", [](SoundController& c) { c.LevelFail(0); }, "LevelsSource", "failedJingle", false},
-      {"fail, index 7", [](SoundController& c) { c.LevelFail(7); }, "LevelsSource", "failedJingle", false},
+      {"time up", [](SoundController& c) { c.LevelFail(2); }, "LevelsSource", "failedJingle",
+       false},
+      {"extra time", [](SoundController& c) { c.GamePlay(); }, "CameraSource", "gamePlayTune",
+       true},
+      {"complete", [](SoundController& c) { c.LevelComplete(); }, "LevelsSource", "completeJingle",
+       false},
+      {"fail, index 0", [](SoundController& c) { c.LevelFail(0); }, "LevelsSource", "failedJingle",
+       false},
+      {"fail, index 7", [](SoundController& c) { c.LevelFail(7); }, "LevelsSource", "failedJingle",
+       false},
   };
   for (const Step& s : steps) {
     s.op(*controller);
     Frames(1);
-    for (AudioSource* music : {sounds->CameraSource.get(), sounds->PanelsSource.get(),
-                               sounds->LevelsSource.get()}) {
+    for (AudioSource* music :
+         {sounds->CameraSource.get(), sounds->PanelsSource.get(), sounds->LevelsSource.get()}) {
       const bool expected = music->gameObject()->name() == s.music;
       EXPECT_EQ(music->isPlaying(), expected) << s.name << ": " << music->gameObject()->name();
       if (expected) {
@@ -265,9 +280,9 @@ TEST_F(SoundControllerTest, VolumesAreHalfUntilTheSliderHasMoved) {
     BuildScene();
 
     EXPECT_FLOAT_EQ(ui->sounds->value(), c.sound) << c.name;
-    for (AudioSource* s : {sounds->LevelsSource.get(), sounds->ButtonSource.get(),
-                           sounds->OtherSource1.get(), sounds->OtherSource2.get(),
-                           general->HeliCopterSound.get(), general->policeSiren.get()})
+    for (AudioSource* s :
+         {sounds->LevelsSource.get(), sounds->ButtonSource.get(), sounds->OtherSource1.get(),
+          sounds->OtherSource2.get(), general->HeliCopterSound.get(), general->policeSiren.get()})
       EXPECT_FLOAT_EQ(s->volume, c.sound) << c.name << ": " << s->gameObject()->name();
     for (float v : {carAudio->engineIdleVolume, carAudio->engineThrottleVolumeBoost,
                     carAudio->engineMaxVolume, carAudio->wheelSkidMaxVolume})
@@ -319,7 +334,8 @@ TEST_F(SoundControllerTest, CarWithoutVehicleAudioIsReportedOnce) {
   controller->SetVolumeOfSounds();
   controller->ChangeSoundSetting(1);
   int warnings = 0;
-  for (const auto& line : logLines) warnings += line.find("no vehicle-audio component") != std::string::npos;
+  for (const auto& line : logLines)
+    warnings += line.find("no vehicle-audio component") != std::string::npos;
   EXPECT_EQ(warnings, 1);
   EXPECT_TRUE(Logged("engineIdleVolume"));
 

@@ -203,10 +203,16 @@ TEST_F(SoundManagerTest, MovingTheSlidersSavesAndAppliesTheValue) {
   m->SoundsSlider = soundSlider->gameObject();
   m->MusicSlider = musicSlider->gameObject();
   // Bound as a scene would bind them: by component type and method name.
-  soundSlider->onValueChanged.persistent.push_back(
-      {m->gameObject()->id(), "SoundManager", "OnSoundValueChanged", PersistentCall::Mode::Void, {}});
-  musicSlider->onValueChanged.persistent.push_back(
-      {m->gameObject()->id(), "SoundManager", "OnMusicValueChanged", PersistentCall::Mode::Void, {}});
+  soundSlider->onValueChanged.persistent.push_back({m->gameObject()->id(),
+                                                    "SoundManager",
+                                                    "OnSoundValueChanged",
+                                                    PersistentCall::Mode::Void,
+                                                    {}});
+  musicSlider->onValueChanged.persistent.push_back({m->gameObject()->id(),
+                                                    "SoundManager",
+                                                    "OnMusicValueChanged",
+                                                    PersistentCall::Mode::Void,
+                                                    {}});
   Frames(1);
 
   ASSERT_TRUE(soundSlider->SetValueFromPointer(0.4f));
@@ -306,7 +312,7 @@ class OutcomeSoundTest : public SoundManagerTest {
   }
 
   const AudioClip *tune = MakeClip("tune", 30), *win = MakeClip("win"), *fail = MakeClip("fail"),
-            *timesUp = MakeClip("timesUp");
+                  *timesUp = MakeClip("timesUp");
   AudioSource* sound = nullptr;
   AudioSource* other = nullptr;
   AudioSource* music = nullptr;
@@ -362,7 +368,7 @@ TEST_F(OutcomeSoundTest, LevelCompletePicksEveryClipOfTheList) {
 // Dedicated sources
 
 TEST_F(SoundManagerTest, PlaySoundStartsOnceAndStops) {
-  const AudioClip *drill = MakeClip("drill", 10);
+  const AudioClip* drill = MakeClip("drill", 10);
   AudioSource* s = MakeSource("Driller");
   s->clip = drill;
   SoundManager* m = MakeManager();
@@ -381,7 +387,7 @@ TEST_F(SoundManagerTest, PlaySoundStartsOnceAndStops) {
 }
 
 TEST_F(SoundManagerTest, EngineLoopPitchFollowsOrWindsDownToZero) {
-  const AudioClip *engineLoop = MakeClip("tank", 3);
+  const AudioClip* engineLoop = MakeClip("tank", 3);
   AudioSource* s = MakeSource("Tank");
   s->clip = engineLoop;
   s->loop = true;
@@ -405,8 +411,9 @@ TEST_F(SoundManagerTest, HydraulicPressFollowsTheRatio) {
   struct Case {
     float ratio, pitch, volume;
   };
-  const Case cases[] = {{-1, 0.25f, 0}, {0, 0.25f, 0}, {0.5f, 0.975f, 0.5f}, {1, 1.7f, 1}, {3, 1.7f, 1}};
-  const AudioClip *press = MakeClip("press", 4);
+  const Case cases[] = {
+      {-1, 0.25f, 0}, {0, 0.25f, 0}, {0.5f, 0.975f, 0.5f}, {1, 1.7f, 1}, {3, 1.7f, 1}};
+  const AudioClip* press = MakeClip("press", 4);
   AudioSource* s = MakeSource("Press");
   s->clip = press;
   SoundManager* m = MakeManager();
@@ -450,8 +457,8 @@ TEST_F(SoundManagerTest, GuardedOneShotsWaitForTheSourceToFallSilent) {
 }
 
 TEST_F(SoundManagerTest, OneShotsUseTheirSources) {
-  const AudioClip *achievement = MakeClip("achievement"), *gun = MakeClip("gun"), *bottle = MakeClip("bottle"),
-            *die = MakeClip("die");
+  const AudioClip *achievement = MakeClip("achievement"), *gun = MakeClip("gun"),
+                  *bottle = MakeClip("bottle"), *die = MakeClip("die");
   AudioSource* sound = MakeSource("Sound");
   AudioSource* cowboy = MakeSource("Cowboy");
   SoundManager* m = MakeManager();

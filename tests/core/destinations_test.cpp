@@ -272,9 +272,12 @@ struct PlayerCase {
 
 TEST_F(DestinationTest, ThePlayerStepSwitchesToTheSlotOfTheSelectedPlayer) {
   const PlayerCase cases[] = {
-      {SelectPlayer::Car, 1},        {SelectPlayer::Empty, 0},  // no player chosen: the motorbike
-                                                                // slot, like Bike
-      {SelectPlayer::HeliCopter, 3}, {SelectPlayer::FPS, 2},   {SelectPlayer::Bike, 0},
+      {SelectPlayer::Car, 1},
+      {SelectPlayer::Empty, 0},  // no player chosen: the motorbike
+                                 // slot, like Bike
+      {SelectPlayer::HeliCopter, 3},
+      {SelectPlayer::FPS, 2},
+      {SelectPlayer::Bike, 0},
   };
   Transform* at = Place({3, 1, 4}, 90);
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -65,7 +65,8 @@ class EffectsTest : public test::EngineTest {
 
     GameObject* levelObject = Make("Level", true);
     level = levelObject->AddComponent<LevelView>();
-    level->Destinations = engine.CreateGameObject("Destinations", levelObject->transform())->transform();
+    level->Destinations =
+        engine.CreateGameObject("Destinations", levelObject->transform())->transform();
     // Inactive so that its own start actions stay out of these tests.
     GameObject* first = engine.CreateGameObject("Destination 0", level->Destinations.get());
     first->SetActive(false);

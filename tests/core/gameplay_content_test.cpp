@@ -31,9 +31,9 @@ namespace {
 
 // Every name the screens' dispatcher acts on, and the ones it knowingly
 // ignores (the steering buttons).
-const std::set<std::string> kButtonNames = {"Pause", "Ok",     "Resume", "Next",    "Restart", "Home",
-                                            "RateUs", "Game1", "Game2",  "Game3",   "Dismiss", "LikeIt",
-                                            "Tilt",   "Steering", "Buttons"};
+const std::set<std::string> kButtonNames = {"Pause",   "Ok",     "Resume", "Next",     "Restart",
+                                            "Home",    "RateUs", "Game1",  "Game2",    "Game3",
+                                            "Dismiss", "LikeIt", "Tilt",   "Steering", "Buttons"};
 
 class GamePlayContent : public ::testing::Test {
  protected:
@@ -47,7 +47,8 @@ class GamePlayContent : public ::testing::Test {
     host_ = std::make_unique<Host>(options);
     ASSERT_TRUE(host_->ok()) << (host_->errors().empty() ? "" : host_->errors().front());
     host_->engine().events().Subscribe([this](const EngineEvent& e) {
-      if (e.kind == "log" && e.data.value("level", "") != "info") problems_.push_back(e.data.value("text", ""));
+      if (e.kind == "log" && e.data.value("level", "") != "info")
+        problems_.push_back(e.data.value("text", ""));
     });
   }
   void TearDown() override {
@@ -138,7 +139,8 @@ TEST_F(GamePlayContent, ScreenButtonsPassTheirOwnKnownNames) {
   ASSERT_EQ(general.panels.size(), 8u);
   auto buttonsOf = [](GameObject* panel) {
     std::set<std::string> names;
-    for (Button* b : panel->GetComponentsInChildren<Button>(true)) names.insert(b->gameObject()->name());
+    for (Button* b : panel->GetComponentsInChildren<Button>(true))
+      names.insert(b->gameObject()->name());
     return names;
   };
   struct Expected {
@@ -153,7 +155,8 @@ TEST_F(GamePlayContent, ScreenButtonsPassTheirOwnKnownNames) {
                                                  {5, {"Restart", "Home"}},
                                                  {7, {"Ok"}}}) {
     std::set<std::string> names = buttonsOf(general.panels[size_t(e.panel)].get());
-    for (const std::string& n : e.has) EXPECT_TRUE(names.count(n)) << "panel " << e.panel << " lacks " << n;
+    for (const std::string& n : e.has)
+      EXPECT_TRUE(names.count(n)) << "panel " << e.panel << " lacks " << n;
   }
   // After the last level there is no level to go to.
   EXPECT_FALSE(buttonsOf(general.panels[5].get()).count("Next"));

@@ -181,7 +181,9 @@ TEST_P(TypeWriterInterrupted, RestartsFromWhatWasShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Disable, TypeWriterInterrupted, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Object" : "Component"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Object" : "Component";
+                         });
 
 TEST_F(TypeWriterTest, AnEmptyTextEndsAtOnce) {
   Type("");
@@ -194,14 +196,19 @@ TEST_F(TypeWriterTest, AnEmptyTextEndsAtOnce) {
 TEST_F(TypeWriterTest, CountsSixteenBitUnits) {
   // "é" is one unit; the emoji lies outside the basic plane: two units, so
   // two pauses, and it appears whole with the second one.
-  Type("\xC3\xA9" "\xF0\x9F\x98\x80" "b");
+  Type(
+      "\xC3\xA9"
+      "\xF0\x9F\x98\x80"
+      "b");
   EXPECT_EQ(text->text, "\xC3\xA9");
   RunFor(0.06);
   EXPECT_EQ(text->text, "\xC3\xA9");
   RunFor(0.055);
   EXPECT_EQ(text->text, "\xC3\xA9\xF0\x9F\x98\x80");
   RunFor(0.055);
-  EXPECT_EQ(text->text, "\xC3\xA9\xF0\x9F\x98\x80" "b");
+  EXPECT_EQ(text->text,
+            "\xC3\xA9\xF0\x9F\x98\x80"
+            "b");
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ class OutcomeTest : public test::EngineTest {
     g->model->ui = modelObject->AddComponent<UIModel>();
 
     GameObject* canvas = Child("Canvas", root);
-    for (int i = 0; i < kPanels; ++i) general->panels.push_back(Child("Panel" + std::to_string(i), canvas));
+    for (int i = 0; i < kPanels; ++i)
+      general->panels.push_back(Child("Panel" + std::to_string(i), canvas));
     general->objectives.assign(10, "objective");
     general->RateUsDialogue = Child("RateUsDialogue", canvas, false);
     general->RewardVideoPanel = Child("RewardVideoPanel", canvas, false);
@@ -149,7 +150,9 @@ class OutcomeTest : public test::EngineTest {
     o->SetActive(active);
     return o;
   }
-  Text* Label(const std::string& name, GameObject* parent) { return Child(name, parent)->AddComponent<Text>(); }
+  Text* Label(const std::string& name, GameObject* parent) {
+    return Child(name, parent)->AddComponent<Text>();
+  }
   AudioSource* Source(GameObject* holder) {
     auto* s = holder->AddComponent<AudioSource>();
     s->loop = true;
@@ -166,12 +169,14 @@ class OutcomeTest : public test::EngineTest {
   }
   std::string Music() const {
     std::string out;
-    for (const std::string& clip : audio->PlayingClips(music)) out += (out.empty() ? "" : ",") + clip;
+    for (const std::string& clip : audio->PlayingClips(music))
+      out += (out.empty() ? "" : ",") + clip;
     return out;
   }
   int Interstitials() const {
     int n = 0;
-    for (const auto& l : logLines) n += l.find("ShowInterstitialMediation(") != std::string::npos ? 1 : 0;
+    for (const auto& l : logLines)
+      n += l.find("ShowInterstitialMediation(") != std::string::npos ? 1 : 0;
     return n;
   }
   void Seconds(float seconds) { Frames(int(seconds * 60.f + 0.5f)); }
@@ -229,7 +234,9 @@ TEST_P(WinTest, WinningSavesMedalsBestTimeCashAndTheUnlock) {
   currentLevel->EarnedCash = c.earned;
   std::vector<std::string> written;
   store->SetWriteListener([&](const StoreWrite& w) { written.push_back(w.key); });
-  auto wrote = [&](const std::string& key) { return std::count(written.begin(), written.end(), key) > 0; };
+  auto wrote = [&](const std::string& key) {
+    return std::count(written.begin(), written.end(), key) > 0;
+  };
 
   controller->LevelComplete();
 
@@ -256,20 +263,164 @@ INSTANTIATE_TEST_SUITE_P(
     OutcomeTest, WinTest,
     ::testing::Values(
         //      what                                   lvl  before {star time cash level}
-        //                                                  medals secs earned  after {...}  star/time written  panel texts
-        WinCase{"first win with 2 medals", 0, {0, 0, 0, 0}, 2, 75, 100, {2, 75, 100, 1}, true, true, 2, "100", "100"},
-        WinCase{"replay with 2 medals", 0, {2, 75, 0, 1}, 2, 75, 0, {2, 75, 0, 1}, true, true, 2, "0", "0"},
-        WinCase{"replay with 1 medal", 0, {2, 75, 0, 1}, 1, 75, 0, {2, 75, 0, 1}, false, true, 2, "0", "0"},
-        WinCase{"replay with 3 medals", 0, {2, 75, 0, 1}, 3, 75, 0, {3, 75, 0, 1}, true, true, 2, "0", "0"},
-        WinCase{"best 75, replay in 80", 1, {1, 75, 0, 5}, 1, 80, 0, {1, 75, 0, 5}, true, false, 2, "0", "0"},
-        WinCase{"best 75, replay in 75.9", 1, {1, 75, 0, 5}, 1, 75.9f, 0, {1, 75, 0, 5}, true, true, 2, "0", "0"},
-        WinCase{"best 75, replay in 70", 1, {1, 75, 0, 5}, 1, 70, 0, {1, 70, 0, 5}, true, true, 2, "0", "0"},
-        WinCase{"earned 249.9 pays 249", 2, {0, 0, 1000, 5}, 3, 60, 249.9f, {3, 60, 1249, 5}, true, true, 2, "249.9", "1249"},
-        WinCase{"earned 300.5 pays 300", 2, {0, 0, 0, 5}, 3, 60, 300.5f, {3, 60, 300, 5}, true, true, 2, "300.5", "300"},
-        WinCase{"highest level won unlocks the next", 4, {0, 0, 0, 4}, 3, 60, 0, {3, 60, 0, 5}, true, true, 2, "0", "0"},
-        WinCase{"an earlier level unlocks nothing", 2, {0, 0, 0, 4}, 3, 60, 0, {3, 60, 0, 4}, true, true, 2, "0", "0"},
-        WinCase{"level 8 unlocks the last level", 8, {0, 0, 0, 8}, 3, 60, 0, {3, 60, 0, 9}, true, true, 2, "0", "0"},
-        WinCase{"the last level unlocks nothing", 9, {0, 0, 0, 9}, 3, 60, 0, {3, 60, 0, 9}, true, true, 5, "0", "0"}));
+        //                                                  medals secs earned  after {...}
+        //                                                  star/time written  panel texts
+        WinCase{"first win with 2 medals",
+                0,
+                {0, 0, 0, 0},
+                2,
+                75,
+                100,
+                {2, 75, 100, 1},
+                true,
+                true,
+                2,
+                "100",
+                "100"},
+        WinCase{"replay with 2 medals",
+                0,
+                {2, 75, 0, 1},
+                2,
+                75,
+                0,
+                {2, 75, 0, 1},
+                true,
+                true,
+                2,
+                "0",
+                "0"},
+        WinCase{"replay with 1 medal",
+                0,
+                {2, 75, 0, 1},
+                1,
+                75,
+                0,
+                {2, 75, 0, 1},
+                false,
+                true,
+                2,
+                "0",
+                "0"},
+        WinCase{"replay with 3 medals",
+                0,
+                {2, 75, 0, 1},
+                3,
+                75,
+                0,
+                {3, 75, 0, 1},
+                true,
+                true,
+                2,
+                "0",
+                "0"},
+        WinCase{"best 75, replay in 80",
+                1,
+                {1, 75, 0, 5},
+                1,
+                80,
+                0,
+                {1, 75, 0, 5},
+                true,
+                false,
+                2,
+                "0",
+                "0"},
+        WinCase{"best 75, replay in 75.9",
+                1,
+                {1, 75, 0, 5},
+                1,
+                75.9f,
+                0,
+                {1, 75, 0, 5},
+                true,
+                true,
+                2,
+                "0",
+                "0"},
+        WinCase{"best 75, replay in 70",
+                1,
+                {1, 75, 0, 5},
+                1,
+                70,
+                0,
+                {1, 70, 0, 5},
+                true,
+                true,
+                2,
+                "0",
+                "0"},
+        WinCase{"earned 249.9 pays 249",
+                2,
+                {0, 0, 1000, 5},
+                3,
+                60,
+                249.9f,
+                {3, 60, 1249, 5},
+                true,
+                true,
+                2,
+                "249.9",
+                "1249"},
+        WinCase{"earned 300.5 pays 300",
+                2,
+                {0, 0, 0, 5},
+                3,
+                60,
+                300.5f,
+                {3, 60, 300, 5},
+                true,
+                true,
+                2,
+                "300.5",
+                "300"},
+        WinCase{"highest level won unlocks the next",
+                4,
+                {0, 0, 0, 4},
+                3,
+                60,
+                0,
+                {3, 60, 0, 5},
+                true,
+                true,
+                2,
+                "0",
+                "0"},
+        WinCase{"an earlier level unlocks nothing",
+                2,
+                {0, 0, 0, 4},
+                3,
+                60,
+                0,
+                {3, 60, 0, 4},
+                true,
+                true,
+                2,
+                "0",
+                "0"},
+        WinCase{"level 8 unlocks the last level",
+                8,
+                {0, 0, 0, 8},
+                3,
+                60,
+                0,
+                {3, 60, 0, 9},
+                true,
+                true,
+                2,
+                "0",
+                "0"},
+        WinCase{"the last level unlocks nothing",
+                9,
+                {0, 0, 0, 9},
+                3,
+                60,
+                0,
+                {3, 60, 0, 9},
+                true,
+                true,
+                5,
+                "0",
+                "0"}));
 
 TEST_F(OutcomeTest, TheFinalStepWaitsEndTimeAndRunsOnceWhoeverCallsFirst) {
   Build(0);
@@ -505,7 +656,7 @@ TEST_F(TriggerTest, TriggersReactToThePlayerOnlyAndOnce) {
     const char* tag;
     bool reacts;
   } cases[] = {
-      {false, "Player", true}, {false, "Flesh", false}, {false, "player", false},
+      {false, "Player", true}, {false, "Flesh", false},   {false, "player", false},
       {true, "Player", true},  {true, "Untagged", false},
   };
   for (const Case& c : cases) {

@@ -10,9 +10,9 @@
 #include "core/FPSDeathReport.h"
 #include "core/Game.h"
 #include "core/GeneralController.h"
-#include "core/Timer.h"
 #include "core/PlayerController.h"
 #include "core/PlayerTypes.h"
+#include "core/Timer.h"
 #include "engine_test_support.h"
 #include "platform/fps.h"
 #include "platform/minimap.h"
@@ -124,11 +124,11 @@ TEST_F(PlayersTest, EachSlotGetsItsPlayerControlsAndCameras) {
     bool mainCamActive;
   };
   const Case cases[] = {
-      {1, 0, true, false, false, true},   // motorbike
-      {0, 1, false, true, false, true},   // car
-      {1, 2, false, false, false, false}, // on foot
-      {2, 3, false, false, true, false},  // helicopter
-      {3, 0, true, false, false, true},   // back from the helicopter
+      {1, 0, true, false, false, true},    // motorbike
+      {0, 1, false, true, false, true},    // car
+      {1, 2, false, false, false, false},  // on foot
+      {2, 3, false, false, true, false},   // helicopter
+      {3, 0, true, false, false, true},    // back from the helicopter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("to ") + kSlotNames[c.slot]);
@@ -246,7 +246,8 @@ TEST_F(PlayersTest, DyingOnFootEndsTheLevelForTheOnFootSlot) {
   GameObject* deathEffect = engine.CreateGameObject("FPSDeathEffect");
   deathEffect->SetActive(false);
   general->FPSDeathEffect = deathEffect;
-  game->controller->general = engine.CreateGameObject("GeneralController")->AddComponent<GeneralController>();
+  game->controller->general =
+      engine.CreateGameObject("GeneralController")->AddComponent<GeneralController>();
   Frames(1);
 
   auto* player = onFootPlayer->AddComponent<FPSPlayer>();

@@ -45,7 +45,7 @@ TEST(SavedKeys, IndexIsAppendedInPlainDecimal) {
   } cases[] = {
       {KeyWithIndex(Star, 0), "Star0"},
       {KeyWithIndex(Time, 9), "Time9"},
-      {KeyWithIndex(Time, 10), "Time10"},   // no padding, no separator
+      {KeyWithIndex(Time, 10), "Time10"},  // no padding, no separator
       {KeyWithIndex("", 7), "7"},
       {KeyWithIndex(Car, 2147483647), "Car2147483647"},
       {StarKey(3), "Star3"},

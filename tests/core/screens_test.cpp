@@ -78,9 +78,11 @@ class ScreensTest : public test::EngineTest {
     g->model->ui = modelObject->AddComponent<UIModel>();
 
     GameObject* canvas = Child("Canvas", root);
-    for (int i = 0; i < kPanels; ++i) general->panels.push_back(Child("Panel" + std::to_string(i), canvas));
+    for (int i = 0; i < kPanels; ++i)
+      general->panels.push_back(Child("Panel" + std::to_string(i), canvas));
     general->objText = Child("ObjText", canvas)->AddComponent<Text>();
-    for (int i = 0; i < 10; ++i) general->objectives.push_back("Objective of level " + std::to_string(i));
+    for (int i = 0; i < 10; ++i)
+      general->objectives.push_back("Objective of level " + std::to_string(i));
     general->RateUsDialogue = Child("RateUsDialogue", canvas, false);
     general->MiniMapObject = Child("MiniMap", canvas);
     general->PickableItem = Child("PickableItem", root);
@@ -125,7 +127,8 @@ class ScreensTest : public test::EngineTest {
       view->TwoStarDeductionTime = 60;
       view->Destinations = Child("Destinations", levelObject)->transform();
       for (int d = 0; d < kDestinations; ++d) {
-        GameObject* point = Child("Point" + std::to_string(d), view->Destinations->gameObject(), d == 0);
+        GameObject* point =
+            Child("Point" + std::to_string(d), view->Destinations->gameObject(), d == 0);
         point->AddComponent<MinimapMarker>()->map = map;
       }
       if (l == level) currentLevel = view;
@@ -172,7 +175,8 @@ class ScreensTest : public test::EngineTest {
   // The clips heard on the music object, in start order.
   std::string Music() const {
     std::string out;
-    for (const std::string& clip : audio->PlayingClips(music)) out += (out.empty() ? "" : ",") + clip;
+    for (const std::string& clip : audio->PlayingClips(music))
+      out += (out.empty() ? "" : ",") + clip;
     return out;
   }
   int Count(std::string_view text) const {
@@ -180,7 +184,9 @@ class ScreensTest : public test::EngineTest {
     for (const auto& l : logLines) n += l.find(text) != std::string::npos ? 1 : 0;
     return n;
   }
-  GameObject* Destination(int d) const { return currentLevel->Destinations->GetChild(d)->gameObject(); }
+  GameObject* Destination(int d) const {
+    return currentLevel->Destinations->GetChild(d)->gameObject();
+  }
 
   std::unique_ptr<SavedStore> store;
   std::unique_ptr<Content> content;
@@ -253,15 +259,17 @@ TEST_F(ScreensTest, ActivatingPanelsShowsExactlyTheChosenOne) {
 
 struct ButtonCase {
   const char* name;
-  int panel;            // panel shown afterwards
+  int panel;  // panel shown afterwards
   float timeScale;
-  const char* music;    // clips heard afterwards
-  int interstitials;    // interstitial requests made
-  const char* scene;    // scene active after the next frame ("" = none loaded)
+  const char* music;  // clips heard afterwards
+  int interstitials;  // interstitial requests made
+  const char* scene;  // scene active after the next frame ("" = none loaded)
   int32_t levelSelected;
 };
 
-std::ostream& operator<<(std::ostream& os, const ButtonCase& c) { return os << '"' << c.name << '"'; }
+std::ostream& operator<<(std::ostream& os, const ButtonCase& c) {
+  return os << '"' << c.name << '"';
+}
 
 class ButtonTest : public ScreensTest, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -283,26 +291,25 @@ TEST_P(ButtonTest, ButtonDoesWhatItsNameSays) {
   EXPECT_EQ(scenes->activeSceneName(), *c.scene ? std::string(c.scene) : before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScreensTest, ButtonTest,
-    ::testing::Values(
-        // name        panel  time  music            ads  scene       levelSelected
-        ButtonCase{"Pause", 1, 0, "PauseMenu", 1, "", 4},
-        ButtonCase{"Ok", 6, 1, "GamePlay", 0, "", 4},
-        ButtonCase{"Resume", 0, 1, "GamePlay", 0, "", 4},
-        // "Next" leaves the time scale alone; the loading scene loads the
-        // gameplay scene again with the next level.
-        ButtonCase{"Next", 7, 0, "ObjectiveMenu", 0, "Loading", 5},
-        ButtonCase{"Restart", 7, 1, "ObjectiveMenu", 0, "GamePlay", 4},
-        ButtonCase{"Home", 7, 1, "ObjectiveMenu", 1, "MainMenu", 4},
-        // Steering is chosen in the main menu; these do nothing here.
-        ButtonCase{"Tilt", 7, 0, "ObjectiveMenu", 0, "", 4},
-        ButtonCase{"Steering", 7, 0, "ObjectiveMenu", 0, "", 4},
-        ButtonCase{"Buttons", 7, 0, "ObjectiveMenu", 0, "", 4},
-        // Names are compared exactly.
-        ButtonCase{"pause", 7, 0, "ObjectiveMenu", 0, "", 4},
-        ButtonCase{"Resume ", 7, 0, "ObjectiveMenu", 0, "", 4},
-        ButtonCase{"", 7, 0, "ObjectiveMenu", 0, "", 4}));
+INSTANTIATE_TEST_SUITE_P(ScreensTest, ButtonTest,
+                         ::testing::Values(
+                             // name        panel  time  music            ads  scene levelSelected
+                             ButtonCase{"Pause", 1, 0, "PauseMenu", 1, "", 4},
+                             ButtonCase{"Ok", 6, 1, "GamePlay", 0, "", 4},
+                             ButtonCase{"Resume", 0, 1, "GamePlay", 0, "", 4},
+                             // "Next" leaves the time scale alone; the loading scene loads the
+                             // gameplay scene again with the next level.
+                             ButtonCase{"Next", 7, 0, "ObjectiveMenu", 0, "Loading", 5},
+                             ButtonCase{"Restart", 7, 1, "ObjectiveMenu", 0, "GamePlay", 4},
+                             ButtonCase{"Home", 7, 1, "ObjectiveMenu", 1, "MainMenu", 4},
+                             // Steering is chosen in the main menu; these do nothing here.
+                             ButtonCase{"Tilt", 7, 0, "ObjectiveMenu", 0, "", 4},
+                             ButtonCase{"Steering", 7, 0, "ObjectiveMenu", 0, "", 4},
+                             ButtonCase{"Buttons", 7, 0, "ObjectiveMenu", 0, "", 4},
+                             // Names are compared exactly.
+                             ButtonCase{"pause", 7, 0, "ObjectiveMenu", 0, "", 4},
+                             ButtonCase{"Resume ", 7, 0, "ObjectiveMenu", 0, "", 4},
+                             ButtonCase{"", 7, 0, "ObjectiveMenu", 0, "", 4}));
 
 TEST_F(ScreensTest, PauseTwiceRequestsTwoInterstitialsAlternatingTheNetwork) {
   Build(0);
@@ -355,17 +362,15 @@ TEST_F(ScreensTest, PromotionButtonsOpenAnEmptyAddress) {
 TEST_F(ScreensTest, RateUsDialogueShowsOnLevelsThreeAndSevenUntilRated) {
   struct Case {
     int32_t level;
-    int rated;           // saved "RateUs"
+    int rated;  // saved "RateUs"
     bool shownBefore;
     bool shownAfter;
   } cases[] = {
-      {7, 0, false, true},
-      {3, 0, false, true},
+      {7, 0, false, true},  {3, 0, false, true},
       {7, 1, false, false},  // once rated the dialogue is left as it is...
       {7, 1, true, true},    // ...either way
       {5, 0, true, false},   // other levels hide it
-      {0, 0, false, false},
-      {9, 0, true, false},
+      {0, 0, false, false}, {9, 0, true, false},
   };
   Build(0);
   for (const Case& c : cases) {
@@ -511,7 +516,8 @@ TEST_F(ScreensTest, SkipMovesTheClosingEffectAfterAWinElseTheOpeningOne) {
     auto* effect = holder->AddComponent<StartingEffect>();
     effect->isStartingEffect = opening;
     for (int i = 0; i < 3; ++i) {
-      GameObject* e = engine.CreateGameObject(std::string(name) + std::to_string(i), holder->transform());
+      GameObject* e =
+          engine.CreateGameObject(std::string(name) + std::to_string(i), holder->transform());
       e->SetActive(false);
       effect->Effects.push_back(e);
       effect->timeToActive.push_back(100);
@@ -598,9 +604,10 @@ TEST_F(AdCallsTest, CallsGoToTheLiveManagerWithItsOwnFlags) {
   // The manager has no RateUs: that one call is skipped, naming it.
   controller->btnEvents("RateUs");
 
-  EXPECT_EQ(FakeAdManager::calls,
-            (std::vector<std::string>{"LoadAds", "ShowInterstitialMediation 1", "ShowInterstitialMediation 0",
-                                      "ShowRewardedVideoMediation 1"}));
+  EXPECT_EQ(
+      FakeAdManager::calls,
+      (std::vector<std::string>{"LoadAds", "ShowInterstitialMediation 1",
+                                "ShowInterstitialMediation 0", "ShowRewardedVideoMediation 1"}));
   EXPECT_FALSE(FakeAdManager::isAdmobAd);
   EXPECT_TRUE(FakeAdManager::isAdmobRewardAd);
   EXPECT_EQ(Count("ad call skipped"), 1);

@@ -69,7 +69,9 @@ class TimerTest : public test::EngineTest {
     for (const auto& o : list) s += o->activeSelf() ? '1' : '0';
     return s;
   }
-  bool TimeUpShown() const { return general->panels[GeneralController::kTimeUpPanel]->activeSelf(); }
+  bool TimeUpShown() const {
+    return general->panels[GeneralController::kTimeUpPanel]->activeSelf();
+  }
 
   Game* game = nullptr;
   GeneralModel* general = nullptr;
@@ -204,15 +206,13 @@ TEST_P(TimerClock, ShowsMinutesAndSeconds) {
   EXPECT_EQ(timer->DialogueTimeText->text, c.usedText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TimerClock,
-                         ::testing::Values(ClockCase{125.7f, "02:05", "00:54"},
-                                           ClockCase{54.3f, "00:54", "02:05"},
-                                           ClockCase{180, "03:00", "00:00"},
-                                           ClockCase{59.99f, "00:59", "02:00"},
-                                           ClockCase{0, "00:00", "03:00"},
-                                           // Slightly past zero in the frame time runs out.
-                                           ClockCase{-0.01f, "-01:59", "03:00"},
-                                           ClockCase{1000, "16:40", "-14:20"}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TimerClock,
+    ::testing::Values(ClockCase{125.7f, "02:05", "00:54"}, ClockCase{54.3f, "00:54", "02:05"},
+                      ClockCase{180, "03:00", "00:00"}, ClockCase{59.99f, "00:59", "02:00"},
+                      ClockCase{0, "00:00", "03:00"},
+                      // Slightly past zero in the frame time runs out.
+                      ClockCase{-0.01f, "-01:59", "03:00"}, ClockCase{1000, "16:40", "-14:20"}));
 
 TEST_F(TimerTest, TheLastFramesTextStaysAfterTimeUp) {
   level->TotalTime = 10;

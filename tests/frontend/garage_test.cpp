@@ -34,10 +34,15 @@ class GarageTest : public EngineTest {
     garage = engine.CreateGameObject("Garage")->AddComponent<VehicleSelection>();
     garage->carPrice = {0, 5000, 10000, 20000, 40000};
     garage->carModels = {"Runabout", "Coupe", "Roadster", "Muscle", "Hyper"};
-    for (int i = 0; i < 5; ++i) garage->Cars.emplace_back(engine.CreateGameObject("Car" + std::to_string(i)));
+    for (int i = 0; i < 5; ++i)
+      garage->Cars.emplace_back(engine.CreateGameObject("Car" + std::to_string(i)));
     auto object = [this](const char* name) { return engine.CreateGameObject(name); };
-    auto text = [this](const char* name) { return engine.CreateGameObject(name)->AddComponent<Text>(); };
-    auto bar = [this](const char* name) { return engine.CreateGameObject(name)->AddComponent<Image>(); };
+    auto text = [this](const char* name) {
+      return engine.CreateGameObject(name)->AddComponent<Text>();
+    };
+    auto bar = [this](const char* name) {
+      return engine.CreateGameObject(name)->AddComponent<Image>();
+    };
     garage->CarPriceBox = object("CarPriceBox");
     garage->BuyButton = object("BuyButton");
     garage->PlayButton = object("PlayButton");

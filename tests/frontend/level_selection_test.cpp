@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine_test_support.h"
 #include "core/AdCalls.h"
+#include "engine_test_support.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/SelectionTypes.h"
 #include "platform/content.h"
@@ -44,13 +44,17 @@ class LevelSelectionTest : public EngineTest {
       GameObject* button = engine.CreateGameObject("Level" + std::to_string(i), strip->transform());
       button->AddComponent<Image>();
       GameObject* frame = engine.CreateGameObject("Frame", button->transform());
-      for (const char* part : {"Number", "Glow", "Lock"}) engine.CreateGameObject(part, frame->transform());
-      GameObject* display = engine.CreateGameObject("Medals" + std::to_string(i), medals->transform());
+      for (const char* part : {"Number", "Glow", "Lock"})
+        engine.CreateGameObject(part, frame->transform());
+      GameObject* display =
+          engine.CreateGameObject("Medals" + std::to_string(i), medals->transform());
       for (int k = 0; k <= 3; ++k) {
-        engine.CreateGameObject("Medal" + std::to_string(k), display->transform())->SetActive(false);
+        engine.CreateGameObject("Medal" + std::to_string(k), display->transform())
+            ->SetActive(false);
       }
       screen->Medals.emplace_back(display);
-      screen->timmer.emplace_back(engine.CreateGameObject("Time" + std::to_string(i))->AddComponent<Text>());
+      screen->timmer.emplace_back(
+          engine.CreateGameObject("Time" + std::to_string(i))->AddComponent<Text>());
       simple[i].name = "simple" + std::to_string(i);
       pressed[i].name = "pressed" + std::to_string(i);
       screen->LevelsimpleSprites.push_back(&simple[i]);
@@ -66,7 +70,9 @@ class LevelSelectionTest : public EngineTest {
     Frames(1);
   }
 
-  GameObject* Button(int i) const { return screen->AllLevels->transform()->GetChild(i)->gameObject(); }
+  GameObject* Button(int i) const {
+    return screen->AllLevels->transform()->GetChild(i)->gameObject();
+  }
   bool Locked(int i) const {
     return Button(i)->transform()->GetChild(0)->GetChild(2)->gameObject()->activeSelf();
   }
@@ -133,9 +139,10 @@ TEST_F(LevelSelectionTest, BestTimeTextPadsMinutesAndSeconds) {
   struct Case {
     int seconds;
     const char* text;
-  } cases[] = {{0, "00:00"}, {59, "00:59"}, {60, "01:00"}, {75, "01:15"},
+  } cases[] = {{0, "00:00"},   {59, "00:59"},   {60, "01:00"},   {75, "01:15"},
                {125, "02:05"}, {3599, "59:59"}, {6000, "100:00"}};
-  for (const Case& c : cases) EXPECT_EQ(LevelSelection::BestTimeText(c.seconds), c.text) << c.seconds;
+  for (const Case& c : cases)
+    EXPECT_EQ(LevelSelection::BestTimeText(c.seconds), c.text) << c.seconds;
 }
 
 TEST_F(LevelSelectionTest, StripInsetsFollowTheBandOfProgress) {
@@ -145,9 +152,8 @@ TEST_F(LevelSelectionTest, StripInsetsFollowTheBandOfProgress) {
     Vector2 max;
   } cases[] = {
       {2, {10, 20}, {-30, -40}},  // first band: not moved
-      {3, {2150, 20}, {-2050, -40}},  {5, {2150, 20}, {-2050, -40}},
-      {6, {1300, 20}, {-2900, -40}},  {8, {1300, 20}, {-2900, -40}},
-      {9, {1100, 20}, {-3100, -40}},  {12, {1100, 20}, {-3100, -40}},
+      {3, {2150, 20}, {-2050, -40}}, {5, {2150, 20}, {-2050, -40}}, {6, {1300, 20}, {-2900, -40}},
+      {8, {1300, 20}, {-2900, -40}}, {9, {1100, 20}, {-3100, -40}}, {12, {1100, 20}, {-3100, -40}},
   };
   Build();
   for (const Case& c : cases) {

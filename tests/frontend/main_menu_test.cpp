@@ -242,16 +242,14 @@ TEST_F(MainMenuTest, MuteSwitches) {
   struct Case {
     const char* button;
     std::string_view key;
-    int stored;       // -1: absent
+    int stored;  // -1: absent
     int savedAfter;
     bool mutedAfter;  // the source started unmuted
   };
   const Case cases[] = {
-      {"Sounds", keys::SoundSystem, -1, 1, true},
-      {"Sounds", keys::SoundSystem, 1, 0, false},
+      {"Sounds", keys::SoundSystem, -1, 1, true}, {"Sounds", keys::SoundSystem, 1, 0, false},
       {"Sounds", keys::SoundSystem, 5, 5, false},  // not a value the menu writes
-      {"Music", keys::MusicSystem, 0, 1, true},
-      {"Music", keys::MusicSystem, 1, 0, false},
+      {"Music", keys::MusicSystem, 0, 1, true},   {"Music", keys::MusicSystem, 1, 0, false},
       {"Music", keys::MusicSystem, 2, 2, false},
   };
   BuildMenu();
@@ -288,8 +286,8 @@ TEST_F(MainMenuTest, EachExitAsksForAnInterstitialFromTheOtherNetwork) {
   menu->BtnEvents("Exit");
   menu->BtnEvents("No");
   menu->BtnEvents("Exit");
-  EXPECT_EQ(test::FakeAdManager::calls,
-            (std::vector<std::string>{"ShowInterstitialMediation(1)", "ShowInterstitialMediation(0)"}));
+  EXPECT_EQ(test::FakeAdManager::calls, (std::vector<std::string>{"ShowInterstitialMediation(1)",
+                                                                  "ShowInterstitialMediation(0)"}));
 }
 
 TEST_F(MainMenuTest, AdManagerButtons) {

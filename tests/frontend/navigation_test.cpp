@@ -64,9 +64,9 @@ class NavigationTest : public test::EngineTest {
 
 struct MoveCase {
   const char* what;
-  int from;                                   // active scene number
+  int from;  // active scene number
   void (*move)(SceneController&);
-  int to;                                     // scene active afterwards
+  int to;  // scene active afterwards
 };
 
 TEST_F(NavigationTest, EachMoveLoadsItsSceneAndRecordsTheRequest) {
@@ -204,8 +204,8 @@ TEST_F(NavigationTest, InterstitialOnlyPastHalfWayAndOnce) {
     bool shown;
     bool wants;
   };
-  const Case cases[] = {{0.f, false, false},   {0.5f, false, false}, {0.51f, false, true},
-                        {0.9f, false, true},   {0.51f, true, false}, {1.f, true, false}};
+  const Case cases[] = {{0.f, false, false}, {0.5f, false, false}, {0.51f, false, true},
+                        {0.9f, false, true}, {0.51f, true, false}, {1.f, true, false}};
   for (const Case& c : cases)
     EXPECT_EQ(Loading::WantsInterstitial(c.progress, c.shown), c.wants)
         << "progress " << c.progress << " shown " << c.shown;
@@ -223,9 +223,9 @@ TEST_F(NavigationTest, LoadingSceneReachesGamePlayWithOneInterstitialAndTheBanne
   for (int i = 0; i < 60 && scenes->activeSceneName() != "GamePlay"; ++i) Frames(1);
   EXPECT_EQ(scenes->activeSceneName(), "GamePlay");
   // The flag was true: the flip makes it false and passes the new value.
-  EXPECT_EQ(AdCallsMade(), (std::vector<std::string>{"showAdmobLargeBannerAd",
-                                                     "ShowInterstitialMediation(0)",
-                                                     "hideAdmobLargeBannerAd"}));
+  EXPECT_EQ(AdCallsMade(),
+            (std::vector<std::string>{"showAdmobLargeBannerAd", "ShowInterstitialMediation(0)",
+                                      "hideAdmobLargeBannerAd"}));
   EXPECT_FALSE(test::FakeAdManager::isAdmobAd);
 }
 
@@ -307,7 +307,7 @@ TEST_F(NavigationTest, RemoverEnabledTwiceGoesAtTheFirstDeadline) {
   o->SetActive(true);
   Frames(56);  // 1.93 s
   EXPECT_TRUE(panel);
-  Frames(8);   // 2.07 s
+  Frames(8);  // 2.07 s
   EXPECT_FALSE(panel);
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
 #include "core/AdCalls.h"
+#include "engine_test_support.h"
 #include "frontend/SelectionTypes.h"
 #include "frontend/Testing.h"
 #include "platform/content.h"
@@ -113,7 +113,8 @@ TEST_F(TestingPanelTest, WithoutAManagerTheCallIsLoggedAndSkipped) {
 
 TEST_F(TestingPanelTest, SceneJumpsGoToFixedNumbersFromAnyScene) {
   content = Content::Empty();
-  for (const char* name : {"First", "Second", "Third"}) content->AddSceneText(name, R"({"objects": []})");
+  for (const char* name : {"First", "Second", "Third"})
+    content->AddSceneText(name, R"({"objects": []})");
   SceneManager* scenes = engine.AddModule(std::make_unique<SceneManager>(engine, *content));
   ASSERT_TRUE(scenes->LoadSceneNow("Third"));
   Testing* inThird = engine.CreateGameObject("Panel")->AddComponent<Testing>();

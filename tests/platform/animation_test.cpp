@@ -23,7 +23,8 @@ class ParameterSetter : public Component {
   void LateUpdate() override { seenInLateUpdate = GetComponent<Animator>()->currentStateName(); }
 };
 
-std::unique_ptr<AnimationClip> Clip(std::string name, float length, WrapMode mode = WrapMode::Default) {
+std::unique_ptr<AnimationClip> Clip(std::string name, float length,
+                                    WrapMode mode = WrapMode::Default) {
   auto c = std::make_unique<AnimationClip>();
   c->name = std::move(name);
   c->length = length;
@@ -64,13 +65,19 @@ class AnimationTest : public AnimationAssets, public EngineTest {
       float length;  // seconds
       WrapMode mode;
     };
-    const ClipRow rows[] = {{"idle", 1, WrapMode::Default},        {"walk", 1, WrapMode::Default},
-                            {"run", 1, WrapMode::Default},         {"shoot", 0.5f, WrapMode::Default},
-                            {"crouch_idle", 2, WrapMode::Default}, {"crouch_walk", 2, WrapMode::Default},
-                            {"a", 1, WrapMode::Loop},              {"b", 1, WrapMode::Loop},
+    const ClipRow rows[] = {{"idle", 1, WrapMode::Default},
+                            {"walk", 1, WrapMode::Default},
+                            {"run", 1, WrapMode::Default},
+                            {"shoot", 0.5f, WrapMode::Default},
+                            {"crouch_idle", 2, WrapMode::Default},
+                            {"crouch_walk", 2, WrapMode::Default},
+                            {"a", 1, WrapMode::Loop},
+                            {"b", 1, WrapMode::Loop},
                             {"c", 1, WrapMode::Loop}};
     for (const ClipRow& r : rows) assets.Add(Clip(r.name, r.length, r.mode));
-    auto problem = [this](std::string field, std::string message) { problems.push_back(field + ": " + message); };
+    auto problem = [this](std::string field, std::string message) {
+      problems.push_back(field + ": " + message);
+    };
     assets.Add(ParseAnimatorController("Soldier", Json::parse(kSoldier), problem));
     assets.Add(ParseAnimatorOverride("Crouch", Json::parse(kCrouch), problem));
     soldier = assets.Get<AnimatorController>("Soldier");
@@ -105,7 +112,9 @@ TEST_F(AnimationTest, ManifestEntriesParseWithoutProblems) {
 
 TEST_F(AnimationTest, ParserNamesEveryBrokenReference) {
   std::vector<std::string> found;
-  auto problem = [&](std::string field, std::string message) { found.push_back(field + ": " + message); };
+  auto problem = [&](std::string field, std::string message) {
+    found.push_back(field + ": " + message);
+  };
   auto bad = ParseAnimatorController("Bad", Json::parse(R"({
       "parameters": { "Walk": false },
       "states": [ { "name": "Idle" } ],
@@ -161,8 +170,10 @@ TEST_F(AnimationTest, BoolTransitionsTakeEffectInTheFrameTheyAreSet) {
     for (const TransitionStep& step : c.steps) {
       setter->onUpdate = [set = step.set](Animator* an) {
         for (const std::string& s : set) {
-          if (s.back() == '!') an->SetTrigger(s.substr(0, s.size() - 1));
-          else an->SetBool(s.substr(0, s.find('=')), s.back() == '1');
+          if (s.back() == '!')
+            an->SetTrigger(s.substr(0, s.size() - 1));
+          else
+            an->SetBool(s.substr(0, s.find('=')), s.back() == '1');
         }
       };
       Frames(step.frames, kFrame);
@@ -214,7 +225,10 @@ TEST_F(AnimationTest, AnimatorThatIsNotPlayingWarnsAndDropsTheValue) {
          parent->SetActive(false);
        },
        [](Animator* a) { a->transform()->parent()->gameObject()->SetActive(true); }, true},
-      {"no controller", [](Animator* a) { a->setRuntimeAnimatorController(static_cast<const AnimatorController*>(nullptr)); },
+      {"no controller",
+       [](Animator* a) {
+         a->setRuntimeAnimatorController(static_cast<const AnimatorController*>(nullptr));
+       },
        [base](Animator* a) { a->setRuntimeAnimatorController(base); }, true},
       // A disabled animator on an active object still holds its parameters;
       // it only stops advancing.
@@ -228,7 +242,8 @@ TEST_F(AnimationTest, AnimatorThatIsNotPlayingWarnsAndDropsTheValue) {
     a->SetBool("Walk", true);
     c.fixIt(a);
     if (c.warns) {
-      EXPECT_EQ(logLines, (std::vector<std::string>{"Animator is not playing an AnimatorController"}));
+      EXPECT_EQ(logLines,
+                (std::vector<std::string>{"Animator is not playing an AnimatorController"}));
       EXPECT_FALSE(a->GetBool("Walk"));
     } else {
       EXPECT_TRUE(logLines.empty());
@@ -270,7 +285,7 @@ TEST_F(AnimationTest, OverrideSetSwapsClipsAndResetsParameters) {
   Frames(4, kFrame);
   EXPECT_EQ(a->currentClip()->name, "crouch_walk");
   EXPECT_FLOAT_EQ(a->normalizedTime(), 0.375f / 2);  // three frames in a 2 s clip
-  a->setRuntimeAnimatorController(crouch);  // the same set again: no reset
+  a->setRuntimeAnimatorController(crouch);           // the same set again: no reset
   EXPECT_EQ(a->currentStateName(), "Walk");
   a->SetBool("Run", true);
   Frames(1, kFrame);
@@ -326,7 +341,8 @@ TEST_F(ClipListTest, WrapModesAtHalfAndOneAndAHalfLengths) {
       {"loop", WrapMode::Loop, WrapMode::Default, "idle", true, true, 1.5f, 0.25f},
       {"ping-pong", WrapMode::PingPong, WrapMode::Default, "idle", true, true, 1.5f, 0.75f},
       {"clamp forever", WrapMode::ClampForever, WrapMode::Default, "idle", true, true, 1.5f, 1.0f},
-      {"default everywhere plays once", WrapMode::Default, WrapMode::Default, "idle", true, false, 0.0f, 0.0f},
+      {"default everywhere plays once", WrapMode::Default, WrapMode::Default, "idle", true, false,
+       0.0f, 0.0f},
       {"default takes the clip's", WrapMode::Default, WrapMode::Once, "a", true, true, 1.5f, 0.25f},
       {"then the list's", WrapMode::Default, WrapMode::PingPong, "idle", true, true, 1.5f, 0.75f},
   };
@@ -389,7 +405,8 @@ TEST_F(ClipListTest, PlayStopsItsLayerOrEverything) {
   EXPECT_TRUE(logLines.empty());
 
   EXPECT_FALSE(anim->Play("missing"));
-  EXPECT_EQ(logLines, (std::vector<std::string>{"Animation state 'missing' does not exist on 'Model'."}));
+  EXPECT_EQ(logLines,
+            (std::vector<std::string>{"Animation state 'missing' does not exist on 'Model'."}));
   anim->gameObject()->SetActive(false);
   EXPECT_FALSE(anim->Play("a"));
 }

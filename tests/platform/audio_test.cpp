@@ -54,7 +54,8 @@ struct AudioFixtureData {
 class AudioTest : public AudioFixtureData, public EngineTest {
  protected:
   AudioTest() {
-    audio = engine.AddModule(std::make_unique<AudioSystem>(engine, std::make_unique<SpyBackend>(backend)));
+    audio = engine.AddModule(
+        std::make_unique<AudioSystem>(engine, std::make_unique<SpyBackend>(backend)));
     engine.events().Subscribe([this](const EngineEvent& e) {
       if (e.kind.rfind("sound.", 0) == 0) sounds.push_back(e);
     });
@@ -72,8 +73,9 @@ class AudioTest : public AudioFixtureData, public EngineTest {
   std::vector<std::string> SoundLines() const {
     std::vector<std::string> out;
     for (const EngineEvent& e : sounds) {
-      std::string line = (e.kind == "sound.play" ? "play " : "stop ") + e.data["clip"].get<std::string>() +
-                         " @" + e.data["source"].get<std::string>();
+      std::string line = (e.kind == "sound.play" ? "play " : "stop ") +
+                         e.data["clip"].get<std::string>() + " @" +
+                         e.data["source"].get<std::string>();
       if (e.kind == "sound.stop") line += " " + e.data["reason"].get<std::string>();
       out.push_back(line);
     }
@@ -142,7 +144,8 @@ TEST_F(AudioTest, ADisabledSourceWarnsAndPlaysNothing) {
   const RefusedCase states[] = {
       {"component disabled", [](AudioSource* s) { s->setEnabled(false); }},
       {"object inactive", [](AudioSource* s) { s->gameObject()->SetActive(false); }},
-      {"parent inactive", [](AudioSource* s) { s->transform()->parent()->gameObject()->SetActive(false); }},
+      {"parent inactive",
+       [](AudioSource* s) { s->transform()->parent()->gameObject()->SetActive(false); }},
   };
   const std::pair<const char*, std::function<void(AudioSource*)>> calls[] = {
       {"Play", [](AudioSource* s) { s->Play(); }},
@@ -190,9 +193,13 @@ TEST_F(AudioTest, OneShotsPlayOnTopAndAreNotIsPlaying) {
   s->PlayOneShot(&chirp, 0.5f);
   EXPECT_FALSE(s->isPlaying());
   EXPECT_EQ(audio->PlayingClips(s->gameObject()), (Lines{"chirp"}));
-  EXPECT_EQ(sounds.back().data,
-            (Json{{"clip", "chirp"}, {"source", "Speaker"}, {"volume", 0.25}, {"pitch", 1.0},
-                  {"loop", false}, {"oneShot", true}, {"mute", false}}));
+  EXPECT_EQ(sounds.back().data, (Json{{"clip", "chirp"},
+                                      {"source", "Speaker"},
+                                      {"volume", 0.25},
+                                      {"pitch", 1.0},
+                                      {"loop", false},
+                                      {"oneShot", true},
+                                      {"mute", false}}));
 
   s->Play();
   s->PlayOneShot(&chirp);  // does not cut the first one
@@ -207,10 +214,10 @@ TEST_F(AudioTest, OneShotsPlayOnTopAndAreNotIsPlaying) {
   s->Stop();
   EXPECT_FALSE(s->isPlaying());
   EXPECT_TRUE(audio->PlayingClips(s->gameObject()).empty());
-  EXPECT_EQ(SoundLines(), (Lines{"play chirp @Speaker", "play beep @Speaker", "play chirp @Speaker",
-                                 "stop chirp @Speaker ended", "stop chirp @Speaker ended",
-                                 "play chirp @Speaker", "stop beep @Speaker stopped",
-                                 "stop chirp @Speaker stopped"}));
+  EXPECT_EQ(SoundLines(),
+            (Lines{"play chirp @Speaker", "play beep @Speaker", "play chirp @Speaker",
+                   "stop chirp @Speaker ended", "stop chirp @Speaker ended", "play chirp @Speaker",
+                   "stop beep @Speaker stopped", "stop chirp @Speaker stopped"}));
 }
 
 TEST_F(AudioTest, PlayRestartsAPlayingClip) {
@@ -221,7 +228,8 @@ TEST_F(AudioTest, PlayRestartsAPlayingClip) {
   EXPECT_EQ(s->time(), 0.0f);
   Frames(7, kFrame);
   EXPECT_TRUE(s->isPlaying());
-  EXPECT_EQ(SoundLines(), (Lines{"play beep @Speaker", "stop beep @Speaker stopped", "play beep @Speaker"}));
+  EXPECT_EQ(SoundLines(),
+            (Lines{"play beep @Speaker", "stop beep @Speaker stopped", "play beep @Speaker"}));
 }
 
 TEST_F(AudioTest, PauseHoldsThePositionAndTheListenerCanHoldEverything) {
@@ -253,8 +261,8 @@ TEST_F(AudioTest, PauseHoldsThePositionAndTheListenerCanHoldEverything) {
   AudioListener::pause = false;
   Frames(1, kFrame);
   EXPECT_FLOAT_EQ(held->time(), 0.125f);
-  EXPECT_EQ(backend.calls, (Lines{"start 1 beep", "pause 1 on", "pause 1 off", "stop 1", "start 2 beep",
-                                  "start 3 beep", "pause 2 on", "pause 2 off"}));
+  EXPECT_EQ(backend.calls, (Lines{"start 1 beep", "pause 1 on", "pause 1 off", "stop 1",
+                                  "start 2 beep", "start 3 beep", "pause 2 on", "pause 2 off"}));
 }
 
 TEST_F(AudioTest, PlayDelayedCountsTheDelayInRealTime) {
@@ -297,8 +305,8 @@ TEST_F(AudioTest, PlayOnAwakePlaysOnEveryEnable) {
   o->SetActive(false);
   o->SetActive(true);
   s->setEnabled(false);
-  EXPECT_EQ(SoundLines(), (Lines{"play beep @Radio", "stop beep @Radio disabled", "play beep @Radio",
-                                 "stop beep @Radio disabled"}));
+  EXPECT_EQ(SoundLines(), (Lines{"play beep @Radio", "stop beep @Radio disabled",
+                                 "play beep @Radio", "stop beep @Radio disabled"}));
   EXPECT_TRUE(logLines.empty());
 }
 
@@ -333,11 +341,14 @@ TEST_F(AudioTest, StopEventsSayWhyTheSoundEnded) {
       {"Stop", [](AudioSource* s) { s->Stop(); }, "stopped"},
       {"component disabled", [](AudioSource* s) { s->setEnabled(false); }, "disabled"},
       {"object deactivated", [](AudioSource* s) { s->gameObject()->SetActive(false); }, "disabled"},
-      {"parent deactivated", [](AudioSource* s) { s->transform()->parent()->gameObject()->SetActive(false); },
+      {"parent deactivated",
+       [](AudioSource* s) { s->transform()->parent()->gameObject()->SetActive(false); },
        "disabled"},
       {"component destroyed", [this](AudioSource* s) { engine.Destroy(s); }, "destroyed"},
-      {"object destroyed", [this](AudioSource* s) { engine.Destroy(s->gameObject()); }, "destroyed"},
-      {"parent destroyed", [this](AudioSource* s) { engine.Destroy(s->transform()->parent()->gameObject()); },
+      {"object destroyed", [this](AudioSource* s) { engine.Destroy(s->gameObject()); },
+       "destroyed"},
+      {"parent destroyed",
+       [this](AudioSource* s) { engine.Destroy(s->transform()->parent()->gameObject()); },
        "destroyed"},
       {"clip ended", [](AudioSource* s) { s->loop = false; }, "ended"},
   };
@@ -354,12 +365,19 @@ TEST_F(AudioTest, StopEventsSayWhyTheSoundEnded) {
     Frames(1, kFrame);
     c.act(s);
     Frames(4, kFrame);
-    EXPECT_EQ(SoundLines(), (Lines{"play beep @Rig/Speaker", std::string("stop beep @Rig/Speaker ") + c.reason}));
-    EXPECT_EQ(sounds[0].data, (Json{{"clip", "beep"}, {"source", "Rig/Speaker"}, {"volume", 1.0}, {"pitch", 2.0},
-                                    {"loop", true}, {"oneShot", false}, {"mute", false}}));
+    EXPECT_EQ(SoundLines(),
+              (Lines{"play beep @Rig/Speaker", std::string("stop beep @Rig/Speaker ") + c.reason}));
+    EXPECT_EQ(sounds[0].data, (Json{{"clip", "beep"},
+                                    {"source", "Rig/Speaker"},
+                                    {"volume", 1.0},
+                                    {"pitch", 2.0},
+                                    {"loop", true},
+                                    {"oneShot", false},
+                                    {"mute", false}}));
     ASSERT_EQ(backend.calls.size(), 2u);
     EXPECT_EQ(backend.calls[0].substr(0, 6), "start ");
-    EXPECT_EQ(backend.calls[1], "stop " + backend.calls[0].substr(6, backend.calls[0].find(' ', 6) - 6));
+    EXPECT_EQ(backend.calls[1],
+              "stop " + backend.calls[0].substr(6, backend.calls[0].find(' ', 6) - 6));
     if (GameObject* r = rigRef.get()) engine.Destroy(r);
     Frames(1, kFrame);
   }
@@ -384,7 +402,8 @@ TEST_F(AudioTest, PlayClipAtPointLivesAsLongAsItsClip) {
     EXPECT_EQ(engine.Find("One shot audio"), nullptr);
     // The object goes in the update phase of the frame in which the clip
     // reaches its end, just before the audio step would have ended it.
-    EXPECT_EQ(SoundLines(), (Lines{"play beep @One shot audio", "stop beep @One shot audio destroyed"}));
+    EXPECT_EQ(SoundLines(),
+              (Lines{"play beep @One shot audio", "stop beep @One shot audio destroyed"}));
   }
 }
 
@@ -402,7 +421,8 @@ TEST_F(AudioTest, TheBackendGetsTheFinalGain) {
       {"setVolume clamps", [](AudioSource* s) { s->setVolume(2); }, 0, 1},
       {"a stored volume above 1 plays as 1", [](AudioSource* s) { s->volume = 3; }, 0, 1},
       {"mute", [](AudioSource* s) { s->mute = true; }, 0, 0},
-      {"listener volume", [](AudioSource* s) { s->volume = 0.5f, AudioListener::volume = 0.5f; }, 0, 0.25f},
+      {"listener volume", [](AudioSource* s) { s->volume = 0.5f, AudioListener::volume = 0.5f; }, 0,
+       0.25f},
       {"ignoring the listener volume",
        [](AudioSource* s) { s->ignoreListenerVolume = true, AudioListener::volume = 0.5f; }, 0, 1},
       {"2D ignores distance", [](AudioSource*) {}, 20, 1},
@@ -419,7 +439,8 @@ TEST_F(AudioTest, TheBackendGetsTheFinalGain) {
        },
        12, 0.5f},
       {"logarithmic roll-off", [](AudioSource* s) { s->spatialBlend = 1; }, 4, 0.25f},
-      {"inside the minimum distance", [](AudioSource* s) { s->spatialBlend = 1, s->minDistance = 5; }, 4, 1},
+      {"inside the minimum distance",
+       [](AudioSource* s) { s->spatialBlend = 1, s->minDistance = 5; }, 4, 1},
   };
   for (const GainCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -478,7 +499,8 @@ TEST(SdlAudio, PlaysContentFilesOnTheDummyDevice) {
   s->Stop();
   engine.Step(kFrame);
   ASSERT_EQ(capture.lines.size(), 1u);
-  EXPECT_NE(capture.lines[0].find("cannot load '" + std::string(CM_SOURCE_DIR) + "/content/audio/no_such_file.wav'"),
+  EXPECT_NE(capture.lines[0].find("cannot load '" + std::string(CM_SOURCE_DIR) +
+                                  "/content/audio/no_such_file.wav'"),
             std::string::npos);
 }
 #endif

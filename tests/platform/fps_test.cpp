@@ -100,7 +100,8 @@ TEST_F(FpsTest, StartHitPointsComeFromTheLevelBeingPlayed) {
   const Case cases[] = {
       {"last level", true, 9, FPSPlayer::kDefaultHitPoints, 160},
       {"last level overrides a scene value", true, 9, 120, 160},
-      {"level before the last", true, 8, FPSPlayer::kDefaultHitPoints, FPSPlayer::kDefaultHitPoints},
+      {"level before the last", true, 8, FPSPlayer::kDefaultHitPoints,
+       FPSPlayer::kDefaultHitPoints},
       {"other level keeps the scene value", true, 3, 120, 120},
       {"no game installed", false, 9, FPSPlayer::kDefaultHitPoints, FPSPlayer::kDefaultHitPoints},
   };
@@ -127,7 +128,8 @@ class WeaponManagerTest : public FpsTest {
     manager = o->AddComponent<WeaponManager>();
     manager->switchTime = 0.5f;
     for (int i = 0; i <= 5; ++i) {
-      GameObject* w = i == 4 ? nullptr : engine.CreateGameObject("Weapon" + std::to_string(i), o->transform());
+      GameObject* w =
+          i == 4 ? nullptr : engine.CreateGameObject("Weapon" + std::to_string(i), o->transform());
       weapons.push_back(w);
       manager->weaponOrder.push_back(w);
     }

@@ -58,9 +58,9 @@ TEST_F(LifecycleTest, FirstFramesOfAnObjectCreatedBeforeTheLoop) {
   Calls().clear();
   Recorder::recordFixed = true;
   engine.Step(0.02);  // exactly one fixed step
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"A.Start", "B.Start", "A.FixedUpdate",
-                                               "B.FixedUpdate", "A.Update", "B.Update",
-                                               "A.LateUpdate", "B.LateUpdate"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"A.Start", "B.Start", "A.FixedUpdate", "B.FixedUpdate",
+                                      "A.Update", "B.Update", "A.LateUpdate", "B.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ActivationAndEnableTransitions) {
@@ -70,9 +70,11 @@ TEST_F(LifecycleTest, ActivationAndEnableTransitions) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"deactivate calls OnDisable", [](GameObject* o, Recorder*) { o->SetActive(false); },
+      {"deactivate calls OnDisable",
+       [](GameObject* o, Recorder*) { o->SetActive(false); },
        {"A.OnDisable"}},
-      {"disable component calls OnDisable", [](GameObject*, Recorder* r) { r->setEnabled(false); },
+      {"disable component calls OnDisable",
+       [](GameObject*, Recorder* r) { r->setEnabled(false); },
        {"A.OnDisable"}},
       {"deactivate then activate re-enables without a second Awake or Start",
        [](GameObject* o, Recorder*) {
@@ -153,13 +155,13 @@ TEST_F(LifecycleTest, ComponentCreatedDuringUpdateStartsThisFrameAndUpdatesNext)
   Frames(1);
   // N woke inside S.Update, started before the late updates, and got no
   // Update in the frame it was created.
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"S.Awake", "S.OnEnable", "S.Start", "S.Update",
-                                               "N.Awake", "N.OnEnable", "N.Start", "S.LateUpdate",
-                                               "N.LateUpdate"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"S.Awake", "S.OnEnable", "S.Start", "S.Update", "N.Awake",
+                                      "N.OnEnable", "N.Start", "S.LateUpdate", "N.LateUpdate"}));
   Calls().clear();
   Frames(1);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"S.Update", "N.Update", "S.LateUpdate",
-                                               "N.LateUpdate"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"S.Update", "N.Update", "S.LateUpdate", "N.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DestroyDuringUpdateTakesEffectAfterTheUpdatePhase) {
@@ -176,8 +178,8 @@ TEST_F(LifecycleTest, DestroyDuringUpdateTakesEffectAfterTheUpdatePhase) {
     EXPECT_TRUE(bool(handle));
   };
   Frames(1);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"A.Update", "B.Update", "B.OnDisable",
-                                               "B.OnDestroy", "A.LateUpdate"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"A.Update", "B.Update", "B.OnDisable", "B.OnDestroy",
+                                               "A.LateUpdate"}));
   EXPECT_TRUE(handle == nullptr);
 }
 

@@ -196,7 +196,8 @@ TEST_F(VehicleCameraTest, BikeCameraSitsBehindAndAboveTheBikeLookingAtIt) {
   bikeCamera->height = 2;
   Frames(1);
   ExpectNear(mainCam->transform()->position(), {-6, 2, 10});
-  Vector3 toBike = (vehicle->transform()->position() - mainCam->transform()->position()).normalized();
+  Vector3 toBike =
+      (vehicle->transform()->position() - mainCam->transform()->position()).normalized();
   ExpectNear(mainCam->transform()->forward(), toBike);
 }
 
@@ -221,8 +222,8 @@ TEST_F(VehicleCameraTest, OnlyTheEnabledCameraMovesTheMainCamera) {
   bikeCamera->setEnabled(false);
   Frames(1);
   ExpectNear(mainCam->transform()->position(), viewpoint->transform()->position());
-  EXPECT_TRUE(Quaternion::Angle(mainCam->transform()->rotation(), vehicle->transform()->rotation()) <
-              0.01f);
+  EXPECT_TRUE(Quaternion::Angle(mainCam->transform()->rotation(),
+                                vehicle->transform()->rotation()) < 0.01f);
 
   carCamera->setEnabled(false);
   mainCam->transform()->setPosition({100, 100, 100});

@@ -60,7 +60,8 @@ class NavTest : public EngineTest {
   }
   bool Arrived(NavMeshAgent* a) {
     return !a->pathPending() && a->hasPath() &&
-           a->remainingDistance() <= a->stoppingDistance + 0.01f && a->velocity().magnitude() < 1e-3f;
+           a->remainingDistance() <= a->stoppingDistance + 0.01f &&
+           a->velocity().magnitude() < 1e-3f;
   }
   int Count(std::string_view text) const {
     int n = 0;
@@ -108,7 +109,8 @@ TEST_P(StopTest, ReachesTheTargetAndStopsWithinStoppingDistance) {
   float speedNearEnd = -1;
   int frames = RunUntil([&] {
     float left = a->remainingDistance() - c.stoppingDistance;
-    if (speedNearEnd < 0 && !a->pathPending() && left < 0.3f) speedNearEnd = a->velocity().magnitude();
+    if (speedNearEnd < 0 && !a->pathPending() && left < 0.3f)
+      speedNearEnd = a->velocity().magnitude();
     return Arrived(a);
   });
   ASSERT_GT(frames, 0) << "never stopped";
@@ -126,16 +128,15 @@ TEST_P(StopTest, ReachesTheTargetAndStopsWithinStoppingDistance) {
   EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StopTest,
-    ::testing::Values(
-        // Braking: already slow just before the end (about 2.1 m/s at 0.3 m).
-        StopCase{"BrakesToTheTarget", 0, true, 2.5f, 0.5f},
-        StopCase{"BrakesToTheStoppingDistance", 2, true, 2.5f, 0.5f},
-        // No braking: full speed up to the stopping point, then a dead stop.
-        StopCase{"FullSpeedToTheTarget", 0, false, 3.501f, 3.4f},
-        StopCase{"FullSpeedToTheStoppingDistance", 1.5f, false, 3.501f, 3.4f}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, StopTest,
+                         ::testing::Values(
+                             // Braking: already slow just before the end (about 2.1 m/s at 0.3 m).
+                             StopCase{"BrakesToTheTarget", 0, true, 2.5f, 0.5f},
+                             StopCase{"BrakesToTheStoppingDistance", 2, true, 2.5f, 0.5f},
+                             // No braking: full speed up to the stopping point, then a dead stop.
+                             StopCase{"FullSpeedToTheTarget", 0, false, 3.501f, 3.4f},
+                             StopCase{"FullSpeedToTheStoppingDistance", 1.5f, false, 3.501f, 3.4f}),
+                         CaseName);
 
 TEST_F(NavTest, SpeedAndAccelerationLimitTheMovement) {
   Floor();
@@ -172,7 +173,8 @@ TEST_F(NavTest, TransformTurnsTowardTheVelocityAtAngularSpeed) {
   EXPECT_LT(Vector3::Angle(a->transform()->forward(), Vector3::right()), 0.5f);
 
   // Without updateRotation the transform keeps its heading.
-  NavMeshAgent* b = Agent("Fixed", {-10, 0, 10}, [](NavMeshAgent* ag) { ag->updateRotation = false; });
+  NavMeshAgent* b =
+      Agent("Fixed", {-10, 0, 10}, [](NavMeshAgent* ag) { ag->updateRotation = false; });
   b->SetDestination({10, 0, 10});
   Frames(30);
   EXPECT_GT(b->velocity().magnitude(), 1.0f);
@@ -254,8 +256,8 @@ class NavRequester : public Component {
 
  private:
   void note(const char* phase) {
-    seen.push_back(std::to_string(Time::frameCount()) + phase + (agent->pathPending() ? " pending" : "") +
-                   (agent->hasPath() ? " path" : ""));
+    seen.push_back(std::to_string(Time::frameCount()) + phase +
+                   (agent->pathPending() ? " pending" : "") + (agent->hasPath() ? " path" : ""));
   }
 };
 
@@ -265,8 +267,8 @@ TEST_F(NavTest, RequestMadeInUpdateIsAnsweredAtTheStartOfTheNextFrame) {
   auto* r = a->gameObject()->AddComponent<NavRequester>();
   r->agent = a;
   Frames(3);
-  EXPECT_EQ(r->seen, (std::vector<std::string>{"2Update pending", "2LateUpdate pending", "3Update path",
-                                               "3LateUpdate path"}));
+  EXPECT_EQ(r->seen, (std::vector<std::string>{"2Update pending", "2LateUpdate pending",
+                                               "3Update path", "3LateUpdate path"}));
 }
 
 // Checks its agent the moment it is enabled, as enemy set-up does.
@@ -314,14 +316,16 @@ TEST_F(NavTest, SetDestinationIsRefusedOffTheMesh) {
   EXPECT_EQ(far->transform()->position(), (Vector3{100, 0, 100}));  // left where it was
 
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0], (Json{{"path", "Far"}, {"destination", {0.0, 0.0, 0.0}}, {"accepted", false}}));
+  EXPECT_EQ(events[0],
+            (Json{{"path", "Far"}, {"destination", {0.0, 0.0, 0.0}}, {"accepted", false}}));
   EXPECT_EQ(events[1]["path"], "Off");
 
   // An accepted request is traced too.
   NavMeshAgent* on = Agent("On", {1, 0, 1});
   EXPECT_TRUE(on->SetDestination({2, 0, 3}));
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[2], (Json{{"path", "On"}, {"destination", {2.0, 0.0, 3.0}}, {"accepted", true}}));
+  EXPECT_EQ(events[2],
+            (Json{{"path", "On"}, {"destination", {2.0, 0.0, 3.0}}, {"accepted", true}}));
 }
 
 TEST_F(NavTest, EmptySceneHasNoMeshAndNothingBreaks) {
@@ -385,8 +389,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReachCase{"OnTheFloor", {12, 0, -7}, NavMeshPathStatus::PathComplete, {12, 0, -7}, 0.01f},
         // The floor's walkable edge is half a radius in from x = 20.
-        ReachCase{"OnAnUnconnectedIsland", {40, 0, 0}, NavMeshPathStatus::PathPartial, {19.5f, 0, 0}, 0.35f},
-        ReachCase{"FarOffTheMesh", {5, 0, 80}, NavMeshPathStatus::PathPartial, {5, 0, 19.5f}, 0.35f}),
+        ReachCase{"OnAnUnconnectedIsland",
+                  {40, 0, 0},
+                  NavMeshPathStatus::PathPartial,
+                  {19.5f, 0, 0},
+                  0.35f},
+        ReachCase{
+            "FarOffTheMesh", {5, 0, 80}, NavMeshPathStatus::PathPartial, {5, 0, 19.5f}, 0.35f}),
     CaseName);
 
 // ---------------------------------------------------------------------------
@@ -428,7 +437,8 @@ TEST_F(NavTest, MovingTheTransformMovesTheAgentAndKeepsItsDestination) {
 
 TEST_F(NavTest, WithoutUpdatePositionTheTransformStaysBehind) {
   Floor();
-  NavMeshAgent* a = Agent("Ghost", {-5, 0, 0}, [](NavMeshAgent* ag) { ag->updatePosition = false; });
+  NavMeshAgent* a =
+      Agent("Ghost", {-5, 0, 0}, [](NavMeshAgent* ag) { ag->updatePosition = false; });
   a->SetDestination({5, 0, 0});
   Frames(60);
   EXPECT_EQ(a->transform()->position(), (Vector3{-5, 0, 0}));
@@ -475,7 +485,8 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"AboveTheFloorOutOfReach", {3, 1.5f, 4}, 1, AllAreas, false, {}, 0},
         // The walkable edge is an agent radius in from the floor's edge,
         // give or take a voxel.
-        SampleCase{"BesideTheFloorWithinReach", {23, 0, 0}, 4.5f, AllAreas, true, {19.5f, 0, 0}, 0.35f},
+        SampleCase{
+            "BesideTheFloorWithinReach", {23, 0, 0}, 4.5f, AllAreas, true, {19.5f, 0, 0}, 0.35f},
         SampleCase{"BesideTheFloorOutOfReach", {23, 0, 0}, 2.5f, AllAreas, false, {}, 0},
         SampleCase{"NoAreaInTheMask", {3, 0, 4}, 2, 0, false, {}, 0}),
     CaseName);
@@ -595,7 +606,8 @@ TEST_F(NavTest, DisablingASourceRebakesTheTilesUnderIt) {
   EXPECT_FALSE(nav->bakeStats().partial);
   EXPECT_EQ(nav->bakeStats().polygons, partialPolys);
   ASSERT_EQ(partialPath.corners.size(), fullPath.corners.size());
-  for (size_t i = 0; i < fullPath.corners.size(); ++i) EXPECT_EQ(partialPath.corners[i], fullPath.corners[i]);
+  for (size_t i = 0; i < fullPath.corners.size(); ++i)
+    EXPECT_EQ(partialPath.corners[i], fullPath.corners[i]);
 }
 
 TEST_F(NavTest, WalkingAgentReplansWhenTheMeshChanges) {
@@ -608,7 +620,9 @@ TEST_F(NavTest, WalkingAgentReplansWhenTheMeshChanges) {
   EXPECT_NEAR(a->transform()->position().x, -1.0f, 0.35f);  // against the wall
 
   engine.Destroy(wall->gameObject());
-  ASSERT_GT(RunUntil([&] { return Arrived(a) && a->pathStatus() == NavMeshPathStatus::PathComplete; }), 0);
+  ASSERT_GT(
+      RunUntil([&] { return Arrived(a) && a->pathStatus() == NavMeshPathStatus::PathComplete; }),
+      0);
   EXPECT_LE(Flat(a->transform()->position(), {10, 0, 0}), 0.02f);
 }
 
@@ -728,7 +742,8 @@ TEST_P(SettingsTest, AppliesGoodMembersAndNamesBadOnes) {
   std::vector<std::string> problems;
   nav->ApplySettings(Json::parse(c.json), problems);
   ASSERT_EQ(problems.size(), c.problems.size()) << ::testing::PrintToString(problems);
-  for (size_t i = 0; i < problems.size(); ++i) EXPECT_EQ(problems[i].rfind(c.problems[i], 0), 0u) << problems[i];
+  for (size_t i = 0; i < problems.size(); ++i)
+    EXPECT_EQ(problems[i].rfind(c.problems[i], 0), 0u) << problems[i];
   EXPECT_FLOAT_EQ(nav->settings().agentRadius, c.agentRadius);
   EXPECT_EQ(nav->settings().tileSize, c.tileSize);
 }
@@ -736,18 +751,33 @@ TEST_P(SettingsTest, AppliesGoodMembersAndNamesBadOnes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsTest,
     ::testing::Values(
-        SettingsCase{"AllGood", R"({"agentRadius": 0.3, "agentHeight": 1.8, "agentMaxClimb": 0.3,
+        SettingsCase{"AllGood",
+                     R"({"agentRadius": 0.3, "agentHeight": 1.8, "agentMaxClimb": 0.3,
                      "agentMaxSlope": 30, "cellSize": 0.2, "cellHeight": 0.1, "tileSize": 64})",
-                     {}, 0.3f, 64},
-        SettingsCase{"NegativeRadius", R"({"agentRadius": -1, "tileSize": 64})",
-                     {"navigation.agentRadius: expected a number above 0"}, 0.5f, 64},
-        SettingsCase{"WrongTypes", R"({"cellSize": "fine", "tileSize": 12.5})",
-                     {"navigation.cellSize: expected a number", "navigation.tileSize: expected a whole number"},
-                     0.5f, 128},
-        SettingsCase{"SlopeOfNinety", R"({"agentMaxSlope": 90})",
-                     {"navigation.agentMaxSlope: expected a number at least 0 and below 90"}, 0.5f, 128},
-        SettingsCase{"UnknownMember", R"({"agentRadious": 1})", {"navigation.agentRadious: unknown setting"},
-                     0.5f, 128},
+                     {},
+                     0.3f,
+                     64},
+        SettingsCase{"NegativeRadius",
+                     R"({"agentRadius": -1, "tileSize": 64})",
+                     {"navigation.agentRadius: expected a number above 0"},
+                     0.5f,
+                     64},
+        SettingsCase{"WrongTypes",
+                     R"({"cellSize": "fine", "tileSize": 12.5})",
+                     {"navigation.cellSize: expected a number",
+                      "navigation.tileSize: expected a whole number"},
+                     0.5f,
+                     128},
+        SettingsCase{"SlopeOfNinety",
+                     R"({"agentMaxSlope": 90})",
+                     {"navigation.agentMaxSlope: expected a number at least 0 and below 90"},
+                     0.5f,
+                     128},
+        SettingsCase{"UnknownMember",
+                     R"({"agentRadious": 1})",
+                     {"navigation.agentRadious: unknown setting"},
+                     0.5f,
+                     128},
         SettingsCase{"NotAnObject", R"([1, 2])", {"navigation: expected an object"}, 0.5f, 128}),
     CaseName);
 
@@ -791,7 +821,9 @@ TEST_F(NavTest, InstantiateCopiesEveryAuthoredField) {
     for (auto [type, field] : original->GetType().AllFields()) {
       if (field->readOnly) continue;
       SCOPED_TRACE(field->name);
-      auto value = [&](const Component* c) { return field->write(type->cast(const_cast<Component*>(c))); };
+      auto value = [&](const Component* c) {
+        return field->write(type->cast(const_cast<Component*>(c)));
+      };
       EXPECT_NE(value(original), value(def.get())) << "the test leaves this field at its default";
       EXPECT_EQ(value(clone), value(original));
     }

@@ -12,16 +12,21 @@ class Holder : public Component {
   float speed = 1.5f;
   std::string label = "x";
   std::vector<int> numbers{1, 2};
-  Ref<GameObject> inside;    // points into the hierarchy in the tests
-  Ref<GameObject> outside;   // points elsewhere
+  Ref<GameObject> inside;   // points into the hierarchy in the tests
+  Ref<GameObject> outside;  // points elsewhere
   Ref<Holder> peer;
-  int notDescribed = 7;      // not reflected: a clone gets the initialiser value
+  int notDescribed = 7;  // not reflected: a clone gets the initialiser value
 
   void Poke() { outside->setName("poked"); }
 
   static void Reflect(Reflector<Holder>& r) {
-    r.CM_FIELD(count).CM_FIELD(speed).CM_FIELD(label).CM_FIELD(numbers).CM_FIELD(inside).CM_FIELD(
-        outside).CM_FIELD(peer);
+    r.CM_FIELD(count)
+        .CM_FIELD(speed)
+        .CM_FIELD(label)
+        .CM_FIELD(numbers)
+        .CM_FIELD(inside)
+        .CM_FIELD(outside)
+        .CM_FIELD(peer);
   }
 };
 
@@ -51,12 +56,13 @@ TEST_F(ObjectsTest, DestroyedHandlesCompareEqualToNull) {
     const char* name;
     bool value;
   };
-  for (const Case& c : std::vector<Case>{{"object == nullptr", ro == nullptr},
-                                         {"component == nullptr", rh == nullptr},
-                                         {"not truthy", !ro},
-                                         {"dead equals never-set", ro == nothing},
-                                         {"dead component equals null component", rh == otherNothing},
-                                         {"get() is null", ro.get() == nullptr}}) {
+  for (const Case& c :
+       std::vector<Case>{{"object == nullptr", ro == nullptr},
+                         {"component == nullptr", rh == nullptr},
+                         {"not truthy", !ro},
+                         {"dead equals never-set", ro == nothing},
+                         {"dead component equals null component", rh == otherNothing},
+                         {"get() is null", ro.get() == nullptr}}) {
     EXPECT_TRUE(c.value) << c.name;
   }
 }
@@ -138,7 +144,8 @@ TEST_F(ObjectsTest, FindingRules) {
                                          {"Nope", nullptr}}) {
     EXPECT_EQ(engine.Find(c.query), c.expected) << c.query;
   }
-  EXPECT_EQ(canvas->transform()->Find("Hidden"), hidden->transform()) << "child find includes inactive";
+  EXPECT_EQ(canvas->transform()->Find("Hidden"), hidden->transform())
+      << "child find includes inactive";
   EXPECT_EQ(engine.FindWithTag("Player"), resume);
   EXPECT_EQ(engine.FindWithTag("player"), nullptr) << "tags compare exactly";
   Holder* hh = hidden->AddComponent<Holder>();

@@ -26,8 +26,12 @@ class ContactListener : public Component {
   }
   void OnTriggerStay(Collider* other) override { note("TriggerStay", other); }
   void OnTriggerExit(Collider* other) override { note("TriggerExit", other); }
-  void OnCollisionEnter(const Collision& c) override { note("CollisionEnter", c.collider), lastCollision = c; }
-  void OnCollisionStay(const Collision& c) override { note("CollisionStay", c.collider), lastCollision = c; }
+  void OnCollisionEnter(const Collision& c) override {
+    note("CollisionEnter", c.collider), lastCollision = c;
+  }
+  void OnCollisionStay(const Collision& c) override {
+    note("CollisionStay", c.collider), lastCollision = c;
+  }
   void OnCollisionExit(const Collision& c) override { note("CollisionExit", c.collider); }
 
   static void Reflect(Reflector<ContactListener>& r) { r.CM_FIELD(label); }
@@ -50,8 +54,8 @@ class PhysicsMessagesTest : public EngineTest {
     world = engine.AddModule(std::make_unique<PhysicsWorld>(engine));
     engine.events().Subscribe([this](const EngineEvent& e) {
       if (e.kind.rfind("physics.", 0) == 0)
-        traces.push_back(e.kind + ":" + e.data["phase"].get<std::string>() + ":" + e.data["a"].get<std::string>() +
-                         "/" + e.data["b"].get<std::string>());
+        traces.push_back(e.kind + ":" + e.data["phase"].get<std::string>() + ":" +
+                         e.data["a"].get<std::string>() + "/" + e.data["b"].get<std::string>());
     });
   }
 
@@ -120,14 +124,15 @@ TEST_F(PhysicsMessagesTest, TouchingTheSurfaceIsNotInside) {
 TEST_F(PhysicsMessagesTest, LeavingTheWorldWhileInsideSendsNoExitAndComingBackEntersAgain) {
   struct Case {
     const char* name;
-    std::function<void(GameObject* zone, GameObject* ball)> leave, back;
+    std::function<void(GameObject*zone, GameObject*ball)> leave, back;
   };
   const Case cases[] = {
       {"zone object deactivated", [](GameObject* z, GameObject*) { z->SetActive(false); },
        [](GameObject* z, GameObject*) { z->SetActive(true); }},
       {"ball object deactivated", [](GameObject*, GameObject* b) { b->SetActive(false); },
        [](GameObject*, GameObject* b) { b->SetActive(true); }},
-      {"zone collider disabled", [](GameObject* z, GameObject*) { z->GetComponent<BoxCollider>()->setEnabled(false); },
+      {"zone collider disabled",
+       [](GameObject* z, GameObject*) { z->GetComponent<BoxCollider>()->setEnabled(false); },
        [](GameObject* z, GameObject*) { z->GetComponent<BoxCollider>()->setEnabled(true); }},
       {"ball's parent deactivated",
        [](GameObject*, GameObject* b) { b->transform()->parent()->gameObject()->SetActive(false); },
@@ -144,7 +149,8 @@ TEST_F(PhysicsMessagesTest, LeavingTheWorldWhileInsideSendsNoExitAndComingBackEn
     EXPECT_EQ(Step(), Msgs{}) << c.name << ": no exit";
     EXPECT_EQ(Step(), Msgs{}) << c.name;
     c.back(zone, ball);
-    EXPECT_EQ(Step(), (Msgs{"Z.TriggerEnter(ball)", "B.TriggerEnter(zone)"})) << c.name << ": a new enter";
+    EXPECT_EQ(Step(), (Msgs{"Z.TriggerEnter(ball)", "B.TriggerEnter(zone)"}))
+        << c.name << ": a new enter";
     engine.DestroyImmediate(zone);
     engine.DestroyImmediate(holder);
   }
@@ -190,9 +196,12 @@ TEST_F(PhysicsMessagesTest, MessagesReachDisabledComponentsButNotInactiveObjects
   // other's enter reaches Z, Z2 and Z3, which deactivates the zone, so the
   // ball's stay (delivered after enters) is dropped.
   Listen(zone, "Z2");
-  Listen(zone, "Z3")->onTriggerEnter = [](ContactListener* self, Collider*) { self->gameObject()->SetActive(false); };
+  Listen(zone, "Z3")->onTriggerEnter = [](ContactListener* self, Collider*) {
+    self->gameObject()->SetActive(false);
+  };
   Mover("other", {0.3f, 0, 0});
-  EXPECT_EQ(Step(), (Msgs{"Z.TriggerEnter(other)", "Z2.TriggerEnter(other)", "Z3.TriggerEnter(other)"}));
+  EXPECT_EQ(Step(),
+            (Msgs{"Z.TriggerEnter(other)", "Z2.TriggerEnter(other)", "Z3.TriggerEnter(other)"}));
 }
 
 TEST_F(PhysicsMessagesTest, RecipientsFollowTheTriggerAndBodyRules) {
@@ -223,7 +232,8 @@ TEST_F(PhysicsMessagesTest, RecipientsFollowTheTriggerAndBodyRules) {
   Listen(bike, "Bike");
   Listen(sensor, "Sensor");
   Listen(wall, "Wall");
-  EXPECT_EQ(Step(), (Msgs{"Sensor.TriggerEnter(wall)", "Bike.TriggerEnter(wall)", "Wall.TriggerEnter(sensor)"}))
+  EXPECT_EQ(Step(), (Msgs{"Sensor.TriggerEnter(wall)", "Bike.TriggerEnter(wall)",
+                          "Wall.TriggerEnter(sensor)"}))
       << "a trigger on a body: its own object and the body's; a static solid: its own object";
 }
 
@@ -240,8 +250,10 @@ TEST_F(PhysicsMessagesTest, PairRulesNeedABodyAndCollisionsNeedADynamicOne) {
       {"two triggers, one on a body", true, false, false, true, true, true, "A.TriggerEnter(b)"},
       {"kinematic solid, static solid", false, true, true, false, false, false, ""},
       {"kinematic solid, kinematic solid", false, true, true, false, true, true, ""},
-      {"dynamic solid, static solid", false, true, false, false, false, false, "A.CollisionEnter(b)"},
-      {"dynamic solid, kinematic solid", false, true, false, false, true, true, "A.CollisionEnter(b)"},
+      {"dynamic solid, static solid", false, true, false, false, false, false,
+       "A.CollisionEnter(b)"},
+      {"dynamic solid, kinematic solid", false, true, false, false, true, true,
+       "A.CollisionEnter(b)"},
   };
   for (const Case& c : cases) {
     auto make = [&](const char* name, bool trigger, bool body, bool kinematic, float x) {
@@ -262,7 +274,8 @@ TEST_F(PhysicsMessagesTest, PairRulesNeedABodyAndCollisionsNeedADynamicOne) {
     Msgs got = Step();
     Msgs expected;
     if (*c.expected) expected.push_back(c.expected);
-    got.erase(std::remove_if(got.begin(), got.end(), [](const std::string& m) { return m.rfind("A.", 0) != 0; }),
+    got.erase(std::remove_if(got.begin(), got.end(),
+                             [](const std::string& m) { return m.rfind("A.", 0) != 0; }),
               got.end());
     EXPECT_EQ(got, expected) << c.name;
     engine.DestroyImmediate(a);
@@ -375,7 +388,9 @@ TEST_F(PhysicsMessagesTest, IgnoredSolidPairsPassThroughEachOther) {
 
 TEST_F(PhysicsMessagesTest, ExceptionsInAHandlerAreReportedAndDeliveryGoesOn) {
   GameObject* zone = Zone("zone", {0, 0, 0});
-  Listen(zone, "Z1")->onTriggerEnter = [](ContactListener*, Collider*) { throw std::runtime_error("boom"); };
+  Listen(zone, "Z1")->onTriggerEnter = [](ContactListener*, Collider*) {
+    throw std::runtime_error("boom");
+  };
   Listen(zone, "Z2");
   Mover("ball", {0, 0, 0});
   Msgs got = Step();
@@ -427,7 +442,8 @@ TEST_F(PhysicsMessagesTest, OrderFollowsCreationAndPhases) {
   // first leaves far and enters zone in the same step as second enters.
   first->transform()->setPosition({0.3f, 0, 0});
   second->transform()->setPosition({-0.3f, 0, 0});
-  EXPECT_EQ(Step(), (Msgs{"F.TriggerExit(first)", "Z.TriggerEnter(first)", "Z.TriggerEnter(second)"}));
+  EXPECT_EQ(Step(),
+            (Msgs{"F.TriggerExit(first)", "Z.TriggerEnter(first)", "Z.TriggerEnter(second)"}));
   EXPECT_EQ(Step(), (Msgs{"Z.TriggerStay(first)", "Z.TriggerStay(second)"}));
 }
 

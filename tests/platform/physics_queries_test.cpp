@@ -22,7 +22,8 @@ class PhysicsQueriesTest : public EngineTest {
     o->setLayer(layer);
     return o;
   }
-  BoxCollider* Box(const char* name, Vector3 pos, Vector3 size = {1, 1, 1}, int layer = 0, bool trigger = false) {
+  BoxCollider* Box(const char* name, Vector3 pos, Vector3 size = {1, 1, 1}, int layer = 0,
+                   bool trigger = false) {
     auto* b = Object(name, pos, layer)->AddComponent<BoxCollider>();
     b->size = size;
     b->isTrigger = trigger;
@@ -56,11 +57,31 @@ TEST_F(PhysicsQueriesTest, RaycastAndRaycastAllHonourLayerMasksAndTriggerSetting
   };
   const float inf = Mathf::Infinity;
   const Case cases[] = {
-      {"defaults", Physics::DefaultRaycastLayers, Q::UseGlobal, true, inf, {"trigger", "near", "far"}},
-      {"global setting off", Physics::DefaultRaycastLayers, Q::UseGlobal, false, inf, {"near", "far"}},
+      {"defaults",
+       Physics::DefaultRaycastLayers,
+       Q::UseGlobal,
+       true,
+       inf,
+       {"trigger", "near", "far"}},
+      {"global setting off",
+       Physics::DefaultRaycastLayers,
+       Q::UseGlobal,
+       false,
+       inf,
+       {"near", "far"}},
       {"per call: ignore", Physics::DefaultRaycastLayers, Q::Ignore, true, inf, {"near", "far"}},
-      {"per call: collide", Physics::DefaultRaycastLayers, Q::Collide, false, inf, {"trigger", "near", "far"}},
-      {"all layers", Physics::AllLayers, Q::Collide, true, inf, {"ignored", "trigger", "near", "far"}},
+      {"per call: collide",
+       Physics::DefaultRaycastLayers,
+       Q::Collide,
+       false,
+       inf,
+       {"trigger", "near", "far"}},
+      {"all layers",
+       Physics::AllLayers,
+       Q::Collide,
+       true,
+       inf,
+       {"ignored", "trigger", "near", "far"}},
       {"layer 8 only", 1 << 8, Q::UseGlobal, true, inf, {"far"}},
       {"no layers", 0, Q::UseGlobal, true, inf, {}},
       {"short ray", Physics::DefaultRaycastLayers, Q::UseGlobal, true, 4, {"trigger"}},

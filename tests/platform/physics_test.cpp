@@ -45,7 +45,9 @@ class PhysicsTest : public EngineTest {
   PhysicsWorld* world = nullptr;
 };
 
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 bool Mentions(const std::vector<std::string>& problems, const std::string& member) {
   for (const auto& p : problems)
@@ -53,7 +55,8 @@ bool Mentions(const std::vector<std::string>& problems, const std::string& membe
   return false;
 }
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance, const std::string& what) {
+void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance,
+                const std::string& what) {
   EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
   EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
   EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
@@ -68,22 +71,20 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityAsTabulatedAfterOneStep) {
   };
   const float inertia = 0.4f * 2 * 0.5f * 0.5f;  // solid sphere, r 0.5, m 2
   const Case cases[] = {
-      {ForceMode::Force, false, 3 * kStep / 2},
-      {ForceMode::Acceleration, false, 3 * kStep},
-      {ForceMode::Impulse, false, 3.0f / 2},
-      {ForceMode::VelocityChange, false, 3},
-      {ForceMode::Force, true, 3 * kStep / inertia},
-      {ForceMode::Acceleration, true, 3 * kStep},
-      {ForceMode::Impulse, true, 3 / inertia},
-      {ForceMode::VelocityChange, true, 3},
+      {ForceMode::Force, false, 3 * kStep / 2},      {ForceMode::Acceleration, false, 3 * kStep},
+      {ForceMode::Impulse, false, 3.0f / 2},         {ForceMode::VelocityChange, false, 3},
+      {ForceMode::Force, true, 3 * kStep / inertia}, {ForceMode::Acceleration, true, 3 * kStep},
+      {ForceMode::Impulse, true, 3 / inertia},       {ForceMode::VelocityChange, true, 3},
   };
   int i = 0;
   for (const Case& c : cases) {
     Rigidbody* rb = Ball(("b" + std::to_string(i++)).c_str(), {float(i) * 10, 0, 0}, 2);
     rb->maxAngularVelocity = 1000;
     rb->angularDrag = 0;
-    if (c.angular) rb->AddTorque({3, 0, 0}, c.mode);
-    else rb->AddForce({3, 0, 0}, c.mode);
+    if (c.angular)
+      rb->AddTorque({3, 0, 0}, c.mode);
+    else
+      rb->AddForce({3, 0, 0}, c.mode);
     // Forces wait for the step: the velocity still reads the old value.
     EXPECT_EQ(rb->velocity(), Vector3::zero());
     Step();
@@ -102,7 +103,7 @@ TEST_F(PhysicsTest, ExplosionForceFallsOffLinearlyWithinTheRadius) {
   // Force 10 as an impulse on a 2 kg ball: full push is 5 m/s.
   struct Case {
     const char* name;
-    Vector3 offset;   // ball centre from the blast centre
+    Vector3 offset;  // ball centre from the blast centre
     float radius;
     float upwards;
     Vector3 expected;  // velocity after the step
@@ -122,7 +123,8 @@ TEST_F(PhysicsTest, ExplosionForceFallsOffLinearlyWithinTheRadius) {
     rb->AddExplosionForce(10, centre, c.radius, c.upwards, ForceMode::Impulse);
     Step();
     ExpectNear(rb->velocity(), c.expected, 1e-4f, c.name);
-    EXPECT_EQ(rb->angularVelocity(), Vector3::zero()) << c.name << ": pushed through the centre of mass";
+    EXPECT_EQ(rb->angularVelocity(), Vector3::zero())
+        << c.name << ": pushed through the centre of mass";
     engine.DestroyImmediate(rb->gameObject());
   }
 }
@@ -141,7 +143,8 @@ TEST_F(PhysicsTest, GravityFallsAboutHalfGTSquaredInOneSecond) {
   Step(50);
   EXPECT_NEAR(rb->velocity().y, -9.81f, 1e-3f);
   float fallen = 100 - rb->transform()->position().y;
-  EXPECT_GT(fallen, 4.8f);  // 0.5 * 9.81 * 1² = 4.905, one step of lead from the fixed-step integration
+  EXPECT_GT(fallen,
+            4.8f);  // 0.5 * 9.81 * 1² = 4.905, one step of lead from the fixed-step integration
   EXPECT_LT(fallen, 5.1f);
   // The transform was written back at every step: FixedUpdate/Update see it.
   EXPECT_EQ(rb->position(), rb->transform()->position());
@@ -166,7 +169,8 @@ TEST_F(PhysicsTest, KinematicBodiesIgnoreGravityAndForcesAndFollowMovePosition) 
 
   rb->MovePosition({1, 10, 0});
   rb->MoveRotation(Quaternion::Euler(0, 90, 0));
-  EXPECT_EQ(rb->transform()->position(), (Vector3{0, 10, 0})) << "moves at the step, not at the call";
+  EXPECT_EQ(rb->transform()->position(), (Vector3{0, 10, 0}))
+      << "moves at the step, not at the call";
   Step();
   ExpectNear(rb->transform()->position(), {1, 10, 0}, 1e-5f, "arrived");
   EXPECT_LT(Quaternion::Angle(rb->transform()->rotation(), Quaternion::Euler(0, 90, 0)), 0.01f);
@@ -200,7 +204,9 @@ TEST_F(PhysicsTest, ConstraintsFreezeAxes) {
   const Case cases[] = {
       {RigidbodyConstraints::None, {1, 1, 0}, {0, 0, 2}},
       {RigidbodyConstraints::FreezePositionY, {1, 0, 0}, {0, 0, 2}},
-      {RigidbodyConstraints::FreezePosition | RigidbodyConstraints::FreezeRotationZ, {0, 0, 0}, {0, 0, 0}},
+      {RigidbodyConstraints::FreezePosition | RigidbodyConstraints::FreezeRotationZ,
+       {0, 0, 0},
+       {0, 0, 0}},
       {RigidbodyConstraints::FreezeRotation, {1, 1, 0}, {0, 0, 0}},
   };
   int i = 0;
@@ -272,13 +278,34 @@ TEST_F(PhysicsTest, NonFiniteInputIsRefusedWithAnErrorNamingTheObject) {
     std::function<void(Rigidbody*)> act;
   };
   const Case cases[] = {
-      {"AddForce", [&](Rigidbody* rb) { rb->AddForce({nan, 0, 0}); }},
-      {"AddTorque", [&](Rigidbody* rb) { rb->AddTorque({0, inf, 0}, ForceMode::Impulse); }},
-      {"AddForceAtPosition", [&](Rigidbody* rb) { rb->AddForceAtPosition({1, 0, 0}, {nan, 0, 0}); }},
-      {"AddExplosionForce", [&](Rigidbody* rb) { rb->AddExplosionForce(nan, {0, 0, 0}, 5); }},
-      {"velocity", [&](Rigidbody* rb) { rb->setVelocity({inf, 0, 0}); }},
-      {"MovePosition", [&](Rigidbody* rb) { rb->MovePosition({0, nan, 0}); }},
-      {"transform position", [&](Rigidbody* rb) { rb->transform()->setPosition({nan, 0, 0}); }},
+      {"AddForce",
+       [&](Rigidbody* rb) {
+         rb->AddForce({nan, 0, 0});
+       }},
+      {"AddTorque",
+       [&](Rigidbody* rb) {
+         rb->AddTorque({0, inf, 0}, ForceMode::Impulse);
+       }},
+      {"AddForceAtPosition",
+       [&](Rigidbody* rb) {
+         rb->AddForceAtPosition({1, 0, 0}, {nan, 0, 0});
+       }},
+      {"AddExplosionForce",
+       [&](Rigidbody* rb) {
+         rb->AddExplosionForce(nan, {0, 0, 0}, 5);
+       }},
+      {"velocity",
+       [&](Rigidbody* rb) {
+         rb->setVelocity({inf, 0, 0});
+       }},
+      {"MovePosition",
+       [&](Rigidbody* rb) {
+         rb->MovePosition({0, nan, 0});
+       }},
+      {"transform position",
+       [&](Rigidbody* rb) {
+         rb->transform()->setPosition({nan, 0, 0});
+       }},
       {"mass", [&](Rigidbody* rb) { rb->mass = nan; }},
       {"collider size", [&](Rigidbody* rb) { rb->GetComponent<SphereCollider>()->radius = inf; }},
   };
@@ -291,7 +318,9 @@ TEST_F(PhysicsTest, NonFiniteInputIsRefusedWithAnErrorNamingTheObject) {
     c.act(rb);
     Step(3);
     EXPECT_TRUE(Logged(name)) << c.name << ": error names the object";
-    EXPECT_TRUE(IsFinite(rb->transform()->position()) || std::string(c.name) == "transform position") << c.name;
+    EXPECT_TRUE(IsFinite(rb->transform()->position()) ||
+                std::string(c.name) == "transform position")
+        << c.name;
     EXPECT_TRUE(IsFinite(rb->velocity())) << c.name;
     EXPECT_LT(bystander->velocity().y, 0) << c.name << ": the world keeps going";
     engine.DestroyImmediate(rb->gameObject());
@@ -347,8 +376,8 @@ TEST_F(PhysicsTest, ApplySettingsReadsThePhysicsSectionAndNamesBadMembers) {
                                        "ignoreLayerCollisions": [[1, 40], [2, 4]], "bounce": 3})"),
                        problems);
   EXPECT_EQ(problems.size(), 4u);
-  for (const char* member : {"physics.gravity:", "physics.queriesHitTriggers:", "physics.ignoreLayerCollisions[0]:",
-                             "physics.bounce:"})
+  for (const char* member : {"physics.gravity:", "physics.queriesHitTriggers:",
+                             "physics.ignoreLayerCollisions[0]:", "physics.bounce:"})
     EXPECT_TRUE(Mentions(problems, member)) << member;
   EXPECT_EQ(world->gravity(), (Vector3{0, -20, 0})) << "bad values leave the setting alone";
   EXPECT_FALSE(world->queriesHitTriggers());
@@ -386,7 +415,8 @@ TEST_F(PhysicsTest, ConstraintsReadFromNamesListsAndBits) {
     EXPECT_EQ(v, c.expected) << c.json;
     if (!c.ok) continue;
     RigidbodyConstraints back = RigidbodyConstraints::None;
-    EXPECT_TRUE(Codec<RigidbodyConstraints>::Read(Codec<RigidbodyConstraints>::Write(v), back, r)) << c.json;
+    EXPECT_TRUE(Codec<RigidbodyConstraints>::Read(Codec<RigidbodyConstraints>::Write(v), back, r))
+        << c.json;
     EXPECT_EQ(back, v) << "round trip of " << c.json;
   }
 }

@@ -156,7 +156,8 @@ TEST_F(RoutineTest, StartOnInactiveObjectLogsTheEngineError) {
   r->gameObject()->SetActive(false);
   Coroutine c = r->StartCoroutine(r->Forever());
   EXPECT_FALSE(c.valid());
-  EXPECT_TRUE(Logged("Coroutine couldn't be started because the the game object 'runner' is inactive!"));
+  EXPECT_TRUE(
+      Logged("Coroutine couldn't be started because the the game object 'runner' is inactive!"));
 }
 
 TEST_F(RoutineTest, StopByNameStopsOnlyNamedRoutinesOfThatComponent) {
@@ -200,7 +201,7 @@ TEST_F(RoutineTest, InvokeTiming) {
     const char* name;
     float delay, rate, timeScale;
     bool deactivate;
-    int frames;        // frames stepped at 1/60 s
+    int frames;  // frames stepped at 1/60 s
     int expectedTicks;
   };
   const std::vector<Case> cases = {
@@ -219,8 +220,10 @@ TEST_F(RoutineTest, InvokeTiming) {
     Runner* r = MakeRunner();
     Frames(1);
     engine.SetTimeScale(c.timeScale);
-    if (c.rate > 0) r->InvokeRepeating("Tick", c.delay, c.rate);
-    else r->Invoke("Tick", c.delay);
+    if (c.rate > 0)
+      r->InvokeRepeating("Tick", c.delay, c.rate);
+    else
+      r->Invoke("Tick", c.delay);
     if (c.deactivate) r->gameObject()->SetActive(false);
     Frames(c.frames);
     EXPECT_EQ(r->ticks, c.expectedTicks);

@@ -31,7 +31,8 @@ class LogCapture {
  public:
   LogCapture() {
     log::SetConsoleEnabled(false);
-    log::SetListener([this](log::Level level, std::string_view text) { lines.emplace_back(level, text); });
+    log::SetListener(
+        [this](log::Level level, std::string_view text) { lines.emplace_back(level, text); });
   }
   ~LogCapture() {
     log::SetListener({});
@@ -88,7 +89,8 @@ class RawDb {
   // "type|value" of a row as SQLite holds it, or "" when absent.
   std::string Row(std::string_view key) {
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT type, typeof(value), value FROM entries WHERE key = ?1", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db_, "SELECT type, typeof(value), value FROM entries WHERE key = ?1", -1,
+                       &stmt, nullptr);
     sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     std::string row;
     if (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -168,9 +170,15 @@ TEST(SavedStoreReads, ReadWithAnotherTypeReturnsTheDefault) {
     SCOPED_TRACE(ValueTypeName(c.stored));
     auto store = SavedStore::OpenInMemory();
     switch (c.stored) {
-      case ValueType::Int: store->SetInt("k", 7); break;
-      case ValueType::Float: store->SetFloat("k", 2.5f); break;
-      case ValueType::String: store->SetString("k", "7"); break;
+      case ValueType::Int:
+        store->SetInt("k", 7);
+        break;
+      case ValueType::Float:
+        store->SetFloat("k", 2.5f);
+        break;
+      case ValueType::String:
+        store->SetString("k", "7");
+        break;
     }
     EXPECT_EQ(store->GetInt("k", -1), c.expectInt);
     EXPECT_EQ(store->GetFloat("k", -1.0f), c.expectFloat);
@@ -183,9 +191,15 @@ TEST(SavedStoreReads, ReadWithAnotherTypeReturnsTheDefault) {
 
 void WriteAs(SavedStore& store, std::string_view key, ValueType type) {
   switch (type) {
-    case ValueType::Int: store.SetInt(key, 3); break;
-    case ValueType::Float: store.SetFloat(key, 0.5f); break;
-    case ValueType::String: store.SetString(key, "three"); break;
+    case ValueType::Int:
+      store.SetInt(key, 3);
+      break;
+    case ValueType::Float:
+      store.SetFloat(key, 0.5f);
+      break;
+    case ValueType::String:
+      store.SetString(key, "three");
+      break;
   }
 }
 
@@ -201,7 +215,8 @@ TEST_F(StoreFileTest, WriteWithAnotherTypeReplacesValueAndTypeOnDiskAndWarns) {
         log_.Clear();
         WriteAs(*store, key, to);
         EXPECT_EQ(store->TypeOf(key), to);
-        int warnings = log_.Count(log::Level::Warning, {key, "from "s + ValueTypeName(from) + " to " + ValueTypeName(to)});
+        int warnings = log_.Count(log::Level::Warning, {key, "from "s + ValueTypeName(from) +
+                                                                 " to " + ValueTypeName(to)});
         EXPECT_EQ(warnings, from == to ? 0 : 1);
         EXPECT_EQ(log_.lines.size(), from == to ? 0u : 1u);
       }
@@ -220,32 +235,44 @@ TEST_F(StoreFileTest, WriteWithAnotherTypeReplacesValueAndTypeOnDiskAndWarns) {
 TEST_F(StoreFileTest, ValuesSurviveReopenFloatsBitExact) {
   // Floats a REAL column or a text round trip would alter.
   const uint32_t floatBits[] = {
-      std::bit_cast<uint32_t>(0.1f),    std::bit_cast<uint32_t>(-0.0f),   std::bit_cast<uint32_t>(0.0f),
-      std::bit_cast<uint32_t>(FLT_MAX), std::bit_cast<uint32_t>(-FLT_MIN), std::bit_cast<uint32_t>(FLT_TRUE_MIN),
-      0x7f800000u /* +inf */,           0xff800000u /* -inf */,            0x7fc12345u /* NaN with payload */,
-      0xffc00001u /* negative NaN */,   std::bit_cast<uint32_t>(1.0f / 3.0f),
+      std::bit_cast<uint32_t>(0.1f),
+      std::bit_cast<uint32_t>(-0.0f),
+      std::bit_cast<uint32_t>(0.0f),
+      std::bit_cast<uint32_t>(FLT_MAX),
+      std::bit_cast<uint32_t>(-FLT_MIN),
+      std::bit_cast<uint32_t>(FLT_TRUE_MIN),
+      0x7f800000u /* +inf */,
+      0xff800000u /* -inf */,
+      0x7fc12345u /* NaN with payload */,
+      0xffc00001u /* negative NaN */,
+      std::bit_cast<uint32_t>(1.0f / 3.0f),
   };
   const int ints[] = {0, -1, 1, INT_MIN, INT_MAX};
   // Keys are outside data: quotes and SQL must be stored, not run.
-  const std::string strings[] = {"", "plain", "it's \"quoted\"", "'); DROP TABLE entries; --", "ключ 🚗",
-                                 "nul\0inside"s, std::string(5000, 'x')};
+  const std::string strings[] = {
+      "",       "plain",        "it's \"quoted\"",     "'); DROP TABLE entries; --",
+      "ключ 🚗", "nul\0inside"s, std::string(5000, 'x')};
   {
     auto store = OpenStore();
     for (size_t i = 0; i < std::size(floatBits); ++i) {
       store->SetFloat("f" + std::to_string(i), std::bit_cast<float>(floatBits[i]));
     }
     for (size_t i = 0; i < std::size(ints); ++i) store->SetInt("i" + std::to_string(i), ints[i]);
-    for (const std::string& s : strings) store->SetString("s:" + s, s);  // the string is also the key
-    store->SetInt("", 42);                                               // the empty key is a key too
+    for (const std::string& s : strings)
+      store->SetString("s:" + s, s);  // the string is also the key
+    store->SetInt("", 42);            // the empty key is a key too
   }
   auto store = OpenStore();
   for (size_t i = 0; i < std::size(floatBits); ++i) {
     EXPECT_EQ(std::bit_cast<uint32_t>(store->GetFloat("f" + std::to_string(i))), floatBits[i]) << i;
   }
-  for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(store->GetInt("i" + std::to_string(i)), ints[i]);
-  for (const std::string& s : strings) EXPECT_EQ(store->GetString("s:" + s, "absent"), s) << s.substr(0, 20);
+  for (size_t i = 0; i < std::size(ints); ++i)
+    EXPECT_EQ(store->GetInt("i" + std::to_string(i)), ints[i]);
+  for (const std::string& s : strings)
+    EXPECT_EQ(store->GetString("s:" + s, "absent"), s) << s.substr(0, 20);
   EXPECT_EQ(store->GetInt(""), 42);
-  EXPECT_EQ(store->Entries().size(), std::size(floatBits) + std::size(ints) + std::size(strings) + 1);
+  EXPECT_EQ(store->Entries().size(),
+            std::size(floatBits) + std::size(ints) + std::size(strings) + 1);
   EXPECT_EQ(log_.lines.size(), 0u);
 }
 
@@ -269,7 +296,8 @@ TEST_F(StoreFileTest, EveryWriteIsOnDiskWhenTheCallReturns) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
-  EXPECT_TRUE(fs::exists(Suffixed(path_, "-wal"))) << "nothing folded the WAL in: the writes live there";
+  EXPECT_TRUE(fs::exists(Suffixed(path_, "-wal")))
+      << "nothing folded the WAL in: the writes live there";
 
   auto store = OpenStore();
   EXPECT_EQ(store->GetInt("Cash"), 1750);
@@ -307,9 +335,11 @@ TEST_F(StoreFileTest, ListenerSeesEveryWriteAfterItCommitted) {
   } expected[] = {
       {"Cash", ValueType::Int, 100, 0.0f, "", "int|integer|100"},
       {"Cash", ValueType::Int, 100, 0.0f, "", "int|integer|100"},
-      {"MusicVolume", ValueType::Float, 0, 0.25f, "", fmt::format("float|integer|{}", std::bit_cast<uint32_t>(0.25f))},
+      {"MusicVolume", ValueType::Float, 0, 0.25f, "",
+       fmt::format("float|integer|{}", std::bit_cast<uint32_t>(0.25f))},
       {"Name", ValueType::String, 0, 0.0f, "a", "string|text|a"},
-      {"Cash", ValueType::Float, 0, 1.0f, "", fmt::format("float|integer|{}", std::bit_cast<uint32_t>(1.0f))},
+      {"Cash", ValueType::Float, 0, 1.0f, "",
+       fmt::format("float|integer|{}", std::bit_cast<uint32_t>(1.0f))},
   };
   for (size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(i);
@@ -388,8 +418,11 @@ TEST_F(StoreFileTest, FailedWriteLogsTheKeyAndKeepsTheNewValueInMemory) {
   {
     // Makes every later write fail, as a full disk would.
     RawDb raw(path_);
-    raw.Exec("CREATE TRIGGER full_disk BEFORE UPDATE ON entries BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-             "CREATE TRIGGER full_disk2 BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    raw.Exec(
+        "CREATE TRIGGER full_disk BEFORE UPDATE ON entries BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END;"
+        "CREATE TRIGGER full_disk2 BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'disk "
+        "full'); END;");
   }
   store->SetInt("Cash", 20);
   store->SetInt("Level", 3);
@@ -409,7 +442,8 @@ TEST_F(StoreFileTest, UnreadableRowIsSkippedAndTheRestLoads) {
   OpenStore()->SetInt("Cash", 99);
   {
     RawDb raw(path_);
-    raw.Exec("INSERT INTO entries VALUES ('Broken', 'float', 'not bits'), ('Huge', 'int', 4294967296)");
+    raw.Exec(
+        "INSERT INTO entries VALUES ('Broken', 'float', 'not bits'), ('Huge', 'int', 4294967296)");
   }
   auto store = OpenStore();
   EXPECT_EQ(store->GetInt("Cash"), 99);
@@ -430,7 +464,8 @@ void MakeBigStore(const fs::path& path) {
   std::string error;
   auto store = SavedStore::Open(path, &error);
   ASSERT_NE(store, nullptr) << error;
-  for (int i = 0; i < 40; ++i) store->SetString("key" + std::to_string(i), std::string(2000, 'a' + i % 26));
+  for (int i = 0; i < 40; ++i)
+    store->SetString("key" + std::to_string(i), std::string(2000, 'a' + i % 26));
 }
 
 void MakeRawDb(const fs::path& path, const std::string& sql) { RawDb(path).Exec(sql); }
@@ -443,8 +478,11 @@ void DamageRootPage(const fs::path& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
-                           "WHERE name = 'entries'", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+        "WHERE name = 'entries'",
+        -1, &stmt, nullptr);
     if (sqlite3_step(stmt) == SQLITE_ROW) {
       root = sqlite3_column_int(stmt, 0);
       pageSize = sqlite3_column_int(stmt, 1);
@@ -487,12 +525,17 @@ const DamageCase kDamageCases[] = {
        MakeBigStore(p);
        DamageRootPage(p);
      }},
-    {"foreign sqlite tables", [](const fs::path& p) { MakeRawDb(p, "CREATE TABLE scores (name TEXT, points INT)"); }},
+    {"foreign sqlite tables",
+     [](const fs::path& p) { MakeRawDb(p, "CREATE TABLE scores (name TEXT, points INT)"); }},
     {"entries table of another shape",
-     [](const fs::path& p) { MakeRawDb(p, "CREATE TABLE entries (k TEXT, v); PRAGMA user_version = 1"); }},
+     [](const fs::path& p) {
+       MakeRawDb(p, "CREATE TABLE entries (k TEXT, v); PRAGMA user_version = 1");
+     }},
     {"our table without a version",
      [](const fs::path& p) {
-       MakeRawDb(p, "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NOT NULL)");
+       MakeRawDb(p,
+                 "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value "
+                 "NOT NULL)");
      }},
     {"newer schema version",
      [](const fs::path& p) {
@@ -526,7 +569,8 @@ TEST_P(StoreDamageTest, FileIsMovedAsideAndAFreshStoreTakesItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Cases, StoreDamageTest, ::testing::ValuesIn(kDamageCases),
                          [](const ::testing::TestParamInfo<DamageCase>& param) {
                            std::string name = param.param.name;
-                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (char& c : name)
+                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
 
@@ -546,9 +590,11 @@ TEST_F(StoreFileTest, EachCorruptionGetsItsOwnSuffixWithItsCompanions) {
     EXPECT_EQ(ReadFile(aside), garbage);
     EXPECT_EQ(ReadFile(Suffixed(aside, "-wal")), "wal " + garbage);
     EXPECT_EQ(ReadFile(Suffixed(aside, "-shm")), "shm " + garbage);
-    EXPECT_EQ(OpenStore()->GetInt("round"), round) << "the stale WAL was not applied to the fresh store";
+    EXPECT_EQ(OpenStore()->GetInt("round"), round)
+        << "the stale WAL was not applied to the fresh store";
   }
-  EXPECT_EQ(ReadFile(Suffixed(path_, ".corrupt-1")), "garbage round 1") << "older copies are never overwritten";
+  EXPECT_EQ(ReadFile(Suffixed(path_, ".corrupt-1")), "garbage round 1")
+      << "older copies are never overwritten";
 }
 
 // ---------------------------------------------------------------------------
@@ -622,7 +668,8 @@ TEST_F(StoreFileTest, DefaultPathFollowsXdgDataHomeThenHome) {
   const char* ignored[] = {nullptr, "", "relative/dir"};
   for (const char* value : ignored) {
     ScopedEnv xdg("XDG_DATA_HOME", value);
-    EXPECT_EQ(SavedStore::DefaultPath(), fs::path("/home/player/.local/share/citymissions/progress.db"))
+    EXPECT_EQ(SavedStore::DefaultPath(),
+              fs::path("/home/player/.local/share/citymissions/progress.db"))
         << (value ? value : "(unset)");
   }
 }
