@@ -92,6 +92,22 @@ std::vector<SourceEntry> CurrentSources(Engine& engine) {
   return out;
 }
 
+// Hands built tiles to the mesh (which then owns their data) and counts
+// their polygons; a tile the mesh refuses is logged and freed.
+void AddBuiltTiles(nav::World& w, std::vector<nav::TileJob>& jobs) {
+  for (auto& j : jobs) {
+    if (!j.data) continue;
+    if (dtStatusFailed(w.mesh->addTile(j.data, j.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      log::Errorf("Navigation bake: tile ({}, {}) could not be added", j.key.x, j.key.y);
+      dtFree(j.data);
+    } else {
+      w.tilePolys[j.key] = j.polygons;
+      w.stats.polygons += j.polygons;
+    }
+    j.data = nullptr;
+  }
+}
+
 void FreeJobs(std::vector<nav::TileJob>& jobs) {
   for (auto& j : jobs) {
     dtFree(j.data);
@@ -221,17 +237,7 @@ bool NavigationSystem::Bake() {
       } else {
         w.maxTiles = params.maxTiles;
         w.maxPolys = params.maxPolys;
-        for (auto& j : jobs) {
-          if (!j.data) continue;
-          if (dtStatusFailed(w.mesh->addTile(j.data, j.size, DT_TILE_FREE_DATA, 0, nullptr))) {
-            log::Errorf("Navigation bake: tile ({}, {}) could not be added", j.key.x, j.key.y);
-            dtFree(j.data);
-          } else {
-            w.tilePolys[j.key] = j.polygons;
-            w.stats.polygons += j.polygons;
-          }
-          j.data = nullptr;
-        }
+        AddBuiltTiles(w, jobs);
         w.stats.tiles = int(w.tilePolys.size());
       }
     }
@@ -298,17 +304,7 @@ bool PartialBake(nav::World& w, const std::vector<SourceEntry>& set, const Navig
     w.stats.polygons -= it->second;
     w.tilePolys.erase(it);
   }
-  for (auto& j : build) {
-    if (!j.data) continue;
-    if (dtStatusFailed(w.mesh->addTile(j.data, j.size, DT_TILE_FREE_DATA, 0, nullptr))) {
-      log::Errorf("Navigation bake: tile ({}, {}) could not be added", j.key.x, j.key.y);
-      dtFree(j.data);
-    } else {
-      w.tilePolys[j.key] = j.polygons;
-      w.stats.polygons += j.polygons;
-    }
-    j.data = nullptr;
-  }
+  AddBuiltTiles(w, build);
   w.bakedSet.clear();
   for (const SourceEntry& e : set) w.bakedSet.push_back(e.id);
   w.stats.sources = int(all.size());
