@@ -125,6 +125,12 @@ void ConfigurationHandler::settingDefaultData() {
 }
 
 void ConfigurationHandler::InitializeServerData() {
+  if (url.empty()) {
+    // A build without a configuration service: the defaults applied at start
+    // stay, and the networks are not started a second time.
+    log::Info("ad configuration: no configuration service address is set; the defaults stay");
+    return;
+  }
   URL = url + "mobile_app_id=" + Http::EncodeQueryValue(appId) +
         "&platform_id=" + Http::EncodeQueryValue(Android_PlatformId);
   StartCoroutine(processingAdNetworkData());

@@ -6,6 +6,7 @@
 // scene, never called at start) fetches the identifiers from the maker's
 // configuration service instead:
 //
+//   0. no service address (`url` empty): nothing happens, the defaults stay
 //   1. URL = url + "mobile_app_id=" + appId + "&platform_id=" + Android_PlatformId
 //      (both values percent-encoded, so an id can never change the address)
 //   2. GET URL with "Content-Type: application/json", awaited frame by frame
@@ -29,7 +30,8 @@ class ConfigurationHandler : public Component {
  public:
   // --- settings (scene data) -------------------------------------------------
   // Base of the request address: the configuration service's resource
-  // "adNetwork" followed by "?". The deployment's scene sets the real address.
+  // "adNetwork" followed by "?". The deployment's scene sets the real
+  // address; empty means the build has no configuration service.
   std::string url = "https://config.citymissions.invalid/api/adNetwork?";
   std::string Android_PlatformId = "1";  // platform id sent with the request
   std::string iOS_PlatformId = "2";      // the other platform's id (not sent)

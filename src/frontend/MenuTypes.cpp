@@ -7,11 +7,13 @@
 #include "frontend/LoadingSplash.h"
 #include "frontend/MainMenu.h"
 #include "frontend/SceneController.h"
+#include "frontend/SceneControllerLink.h"
 
 namespace cm {
 
 void RegisterFrontendMenuTypes() {
   Register<SceneController>();
+  Register<SceneControllerLink>();
   Register<LoadingSplash>();
   Register<Loading>();
   Register<CustomLoading>();

@@ -158,6 +158,9 @@ void Host::forwardEvents() {
     engine->events().Publish(
         "store.write", {{"key", w.key}, {"type", ValueTypeName(w.type)}, {"value", StoreValue(w)}});
   });
+  store_->SetSaveListener([engine](bool ok) {
+    engine->events().Publish("store.save", {{"ok", ok}});
+  });
   gLogHost = this;
   log::SetListener([engine](log::Level level, std::string_view text) {
     engine->events().Publish("log",

@@ -8,8 +8,8 @@
 //   2. the saved store opens: the file given, a fresh one in a temporary
 //      folder (removed with the host), or the default one
 //   3. the engine is created with the seed and given the store; store writes
-//      become "store.write" {"key", "type", "value"} events and log lines
-//      become "log" {"level", "text"} events
+//      become "store.write" {"key", "type", "value"} events, a Save()
+//      becomes "store.save" {"ok"}, and log lines become "log" {"level", "text"} events
 //   4. the content directory is read
 //   5. the scene manager is added, then every registered installer runs, in
 //      registration order, then the input and application modules are added

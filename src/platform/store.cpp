@@ -583,11 +583,15 @@ void SavedStore::DeleteAll() {
 }
 
 void SavedStore::Save() {
-  if (path_ == kInMemoryName) return;
-  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    log::Errorf("Saved store '{}': checkpoint failed: {}", path_.string(), sqlite3_errmsg(db_));
+  bool ok = true;
+  if (path_ != kInMemoryName) {
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      ok = false;
+      log::Errorf("Saved store '{}': checkpoint failed: {}", path_.string(), sqlite3_errmsg(db_));
+    }
   }
+  if (saveListener_) saveListener_(ok);
 }
 
 std::vector<std::pair<std::string, StoreWrite>> SavedStore::Entries() const {

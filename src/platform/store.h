@@ -102,6 +102,10 @@ class SavedStore {
 
   // Replaces the listener; an empty function removes it.
   void SetWriteListener(WriteListener listener) { listener_ = std::move(listener); }
+  // Told after each Save() with whether the checkpoint succeeded.
+  void SetSaveListener(std::function<void(bool ok)> listener) {
+    saveListener_ = std::move(listener);
+  }
 
   // Sorted snapshot (by key) for dumps and tests.
   std::vector<std::pair<std::string, StoreWrite>> Entries() const;
@@ -132,6 +136,7 @@ class SavedStore {
   sqlite3_stmt* deleteAll_ = nullptr;                 // DELETE FROM entries
   std::map<std::string, Value, std::less<>> values_;  // the source of every read
   WriteListener listener_;
+  std::function<void(bool ok)> saveListener_;
 };
 
 }  // namespace cm

@@ -520,6 +520,17 @@ TEST_F(ConfigTest, ARefusedAddressFailsAtOnceAndIsNeverSent) {
   EXPECT_EQ(AdLog(), kDefaultsCalls);
 }
 
+TEST_F(ConfigTest, WithoutAServiceAddressTheDefaultsStayAndNothingIsSent) {
+  handler->url.clear();
+  AdLog().clear();
+  handler->InitializeServerData();
+  Frames(3);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_TRUE(AdLog().empty());  // no second start of the networks
+  EXPECT_EQ(Of(*manager), kDefaults);
+  EXPECT_TRUE(Logged("no configuration service address is set"));
+}
+
 TEST(HttpClient, WithoutAClientModuleTheRequestFailsAtOnce) {
   Engine bare;
   HttpRequestOptions options;

@@ -14,6 +14,7 @@
 #include "frontend/LoadingSplash.h"
 #include "frontend/MenuTypes.h"
 #include "frontend/SceneController.h"
+#include "frontend/SceneControllerLink.h"
 #include "platform/content.h"
 #include "platform/scene_manager.h"
 
@@ -155,6 +156,36 @@ TEST_F(NavigationTest, FirstControllerSurvivesLoadsAndLaterCopiesRemoveThemselve
   EXPECT_EQ(first->currentLevel, 7);
   EXPECT_EQ(first->currentWeapon, 2);
   EXPECT_EQ(first->GameplaySceneNo(), 7);
+}
+
+TEST_F(NavigationTest, ALinkInALaterSceneDrivesTheSurvivingController) {
+  Open(kScenes[0]);
+  SceneController* first = MakeController("First");
+  first->GotoScene(2);
+  Frames(1);
+  // The later scene's own copy removed itself; its buttons use the link.
+  Ref<GameObject> copy(engine.CreateGameObject("Copy"));
+  copy->AddComponent<SceneController>();
+  auto* link = engine.CreateGameObject("Buttons")->AddComponent<SceneControllerLink>();
+  Frames(1);
+  ASSERT_FALSE(copy);
+  link->OpenWeaponSelectionScene();
+  Frames(1);
+  EXPECT_EQ(Active(), 3);
+  link = engine.CreateGameObject("Buttons")->AddComponent<SceneControllerLink>();
+  link->PreviousScene();
+  Frames(1);
+  EXPECT_EQ(Active(), 2) << "back to where the weapon selection was opened";
+  EXPECT_EQ(first->SceneNumber, 2);
+}
+
+TEST_F(NavigationTest, ALinkWithoutAControllerLogsAndStays) {
+  Open(kScenes[2]);
+  auto* link = engine.CreateGameObject("Buttons")->AddComponent<SceneControllerLink>();
+  link->GotoScene(4);
+  Frames(1);
+  EXPECT_EQ(Active(), 2);
+  EXPECT_TRUE(Logged("Buttons: no SceneController is running; GotoScene ignored"));
 }
 
 TEST_F(NavigationTest, ReplacingSingletonDestroysTheOlderController) {

@@ -1,9 +1,11 @@
 # Plays one scenario twice with the same seed and checks that both traces are
 # valid JSON Lines (an object per line with frame, time and kind) and equal
 # byte for byte; a third run with another seed must differ (the seed reaches
-# the game: the fixture logs a random number).
+# the game: the fixture logs a random number). Content whose trace does not
+# depend on random numbers passes -DSEED_SHOWS=OFF to skip that third check.
 #
-#   cmake -DEXE=<citymissions> -DCONTENT=<dir> -DSCRIPT=<file> -DWORK=<dir> -P check_determinism.cmake
+#   cmake -DEXE=<citymissions> -DCONTENT=<dir> -DSCRIPT=<file> -DWORK=<dir> [-DSEED_SHOWS=OFF]
+#         -P check_determinism.cmake
 file(MAKE_DIRECTORY "${WORK}")
 foreach(run 1 2 3)
   set(trace "${WORK}/trace-${run}.jsonl")
@@ -47,7 +49,7 @@ if(NOT first STREQUAL second)
                       "${WORK}/trace-1.jsonl and ${WORK}/trace-2.jsonl")
 endif()
 file(SHA256 "${WORK}/trace-3.jsonl" other)
-if(first STREQUAL other)
+if(first STREQUAL other AND NOT SEED_SHOWS STREQUAL "OFF")
   message(FATAL_ERROR "runs with seeds 7 and 8 gave the same trace: the seed does not reach the game")
 endif()
 message("${count} trace lines, identical in both runs with one seed")
