@@ -13,6 +13,7 @@
 #include "core/GameRegistration.h"
 #include "core/Timer.h"
 #include "frontend/LevelSelection.h"
+#include "game_host.h"
 #include "platform/host.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
@@ -26,14 +27,7 @@ using namespace cm;
 // player makes.
 class Session {
  public:
-  Session() {
-    RegisterGame();
-    log::SetConsoleEnabled(false);
-    HostOptions options;
-    options.contentDir = CM_SOURCE_DIR "/content";
-    options.freshStore = true;
-    host_ = std::make_unique<Host>(options);
-  }
+  Session() { host_ = bench::MakeGameHost(); }
   ~Session() { log::SetConsoleEnabled(true); }
 
   bool ok() const { return host_->ok(); }

@@ -167,6 +167,11 @@ void Engine::Step(double dt) {
   }
 
   for (auto& m : modules_) m->PreUpdate();
+  if (!firstUpdateDone_) {
+    // Zero-delay calls asked for before the first frame run before its Update.
+    scheduler_->RunEarlyInvokes();
+    firstUpdateDone_ = true;
+  }
   dispatch(FrameHook::Update);
   scheduler_->ResumeAfterUpdate();
   scheduler_->RunDueInvokes();

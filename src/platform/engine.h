@@ -245,6 +245,7 @@ class Engine {
   uint32_t creationCounter_ = 0;
   uint64_t hierarchyVersion_ = 1;
   bool inFrame_ = false;
+  bool firstUpdateDone_ = false;  // the run's first update phase has begun
   bool quit_ = false;
   Engine* previous_ = nullptr;
 };

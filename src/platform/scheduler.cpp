@@ -14,6 +14,12 @@ namespace cm {
 // from the global heap. The game runs on one thread, so no locking.
 
 namespace {
+
+// Heap order of delayed calls: earliest due first, then request order.
+bool InvokeLater(double dueA, uint64_t seqA, double dueB, uint64_t seqB) {
+  return dueA != dueB ? dueA > dueB : seqA > seqB;
+}
+
 constexpr std::size_t kClass = 64;
 constexpr std::size_t kClasses = 32;
 
@@ -383,10 +389,11 @@ void Scheduler::ResumeEndOfFrame() {
 void Scheduler::ScheduleInvoke(Component* owner, const MethodInfo* method, float delay,
                                float rate) {
   const TimeState& t = engine_.time();
-  InvokeEntry e{t.time + std::max(0.0f, delay), ++seq_, owner->id(), method, rate, false};
+  const bool early = !firstUpdatePassed_ && !(delay > 0);
+  InvokeEntry e{t.time + std::max(0.0f, delay), ++seq_, owner->id(), method, rate, false, early};
   invokes_.push_back(e);
   std::push_heap(invokes_.begin(), invokes_.end(), [](const InvokeEntry& a, const InvokeEntry& b) {
-    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+    return InvokeLater(a.due, a.seq, b.due, b.seq);
   });
 }
 
@@ -406,36 +413,59 @@ void Scheduler::RunDueInvokes() {
   const TimeState& t = engine_.time();
   if (t.timeScale == 0) return;  // delayed calls stand still while time is stopped
   auto later = [](const InvokeEntry& a, const InvokeEntry& b) {
-    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+    return InvokeLater(a.due, a.seq, b.due, b.seq);
   };
   while (!invokes_.empty() && invokes_.front().due <= t.time + kTimeEpsilon) {
     std::pop_heap(invokes_.begin(), invokes_.end(), later);
     InvokeEntry e = invokes_.back();
     invokes_.pop_back();
-    if (e.cancelled) continue;
-    auto* owner = static_cast<Component*>(engine_.Resolve(e.owner));
-    if (!owner) continue;  // dropped with its component
-    if (e.rate > 0) {
-      // Back in the heap before the call, so that CancelInvoke inside the
-      // method cancels it; at most one call per frame: no catch-up burst.
-      InvokeEntry next = e;
-      next.due = std::max(e.due + e.rate, t.time + 2 * kTimeEpsilon);
-      next.seq = ++seq_;
-      invokes_.push_back(next);
-      std::push_heap(invokes_.begin(), invokes_.end(), later);
+    fire(e);
+  }
+}
+
+void Scheduler::RunEarlyInvokes() {
+  firstUpdatePassed_ = true;
+  if (engine_.time().timeScale == 0) return;  // they wait in the heap like any other call
+  std::vector<InvokeEntry> early;
+  for (InvokeEntry& e : invokes_) {
+    if (!e.early) continue;
+    if (!e.cancelled) early.push_back(e);
+    e.cancelled = true;  // leaves the heap with the next RunDueInvokes
+  }
+  std::sort(early.begin(), early.end(),
+            [](const InvokeEntry& a, const InvokeEntry& b) { return a.seq < b.seq; });
+  for (const InvokeEntry& e : early) fire(e);
+}
+
+void Scheduler::fire(const InvokeEntry& e) {
+  const TimeState& t = engine_.time();
+  auto later = [](const InvokeEntry& a, const InvokeEntry& b) {
+    return InvokeLater(a.due, a.seq, b.due, b.seq);
+  };
+  if (e.cancelled) return;
+  auto* owner = static_cast<Component*>(engine_.Resolve(e.owner));
+  if (!owner) return;  // dropped with its component
+  if (e.rate > 0) {
+    // Back in the heap before the call, so that CancelInvoke inside the
+    // method cancels it; at most one call per frame: no catch-up burst.
+    InvokeEntry next = e;
+    next.due = std::max(e.due + e.rate, t.time + 2 * kTimeEpsilon);
+    next.seq = ++seq_;
+    next.early = false;
+    invokes_.push_back(next);
+    std::push_heap(invokes_.begin(), invokes_.end(), later);
+  }
+  engine_.events().Publish("invoke", {{"path", owner->gameObject()->Path()},
+                                      {"component", owner->GetType().name},
+                                      {"method", e.method->name}});
+  try {
+    if (e.method->isRoutine) {
+      owner->StartCoroutine(e.method->start(owner, {}));
+    } else {
+      e.method->call(owner, {});
     }
-    engine_.events().Publish("invoke", {{"path", owner->gameObject()->Path()},
-                                        {"component", owner->GetType().name},
-                                        {"method", e.method->name}});
-    try {
-      if (e.method->isRoutine) {
-        owner->StartCoroutine(e.method->start(owner, {}));
-      } else {
-        e.method->call(owner, {});
-      }
-    } catch (const std::exception& ex) {
-      engine_.ReportException(owner, e.method->name.c_str(), ex);
-    }
+  } catch (const std::exception& ex) {
+    engine_.ReportException(owner, e.method->name.c_str(), ex);
   }
 }
 

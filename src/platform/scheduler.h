@@ -44,6 +44,10 @@ class Scheduler {
   void ResumeFixedStep();
   void ResumeAfterUpdate();  // frames, game/real seconds, conditions
   void RunDueInvokes();
+  // Zero-delay calls requested before the run's first update phase: they
+  // run at the start of that phase, before any Update (the engine calls
+  // this once, in the first frame).
+  void RunEarlyInvokes();
   void ResumeEndOfFrame();
   // Delayed destroys whose time has come.
   void CollectDueDestroys(std::vector<ObjectId>& out);
@@ -66,6 +70,7 @@ class Scheduler {
     const MethodInfo* method;
     float rate;
     bool cancelled;
+    bool early;  // zero delay, requested before the first update phase
   };
   struct DestroyEntry {
     double due;
@@ -79,6 +84,8 @@ class Scheduler {
   void destroyState(uint32_t index);
   void drainList(std::vector<Coroutine>& list);
   void detachFromOwner(State& s, uint32_t index);
+  // Runs one due call (a repeating one is back in the heap first).
+  void fire(const InvokeEntry& e);
 
   Engine& engine_;
   std::vector<State*> states_;
@@ -93,6 +100,7 @@ class Scheduler {
   std::vector<Coroutine> conditions_, conditionsNow_;
   std::vector<Timed> scaled_, real_;  // binary heaps
   std::vector<InvokeEntry> invokes_;  // binary heap
+  bool firstUpdatePassed_ = false;    // RunEarlyInvokes has run
   std::vector<DestroyEntry> destroys_;
   // Owner id -> its routines, so that stopping all of them does not scan.
   std::unordered_map<uint64_t, std::vector<uint32_t>> owners_;

@@ -42,13 +42,14 @@ class Runner : public Component {
     phases.push_back("parent resumed");
   }
   void Tick() { ++ticks; }
+  void Mark() { phases.push_back("invoked"); }
   void CancelSelf() {
     ++ticks;
     CancelInvoke("CancelSelf");
   }
 
   static void Reflect(Reflector<Runner>& r) {
-    r.CM_METHOD(Tick).CM_METHOD(CancelSelf).CM_METHOD(Named).CM_METHOD(Forever);
+    r.CM_METHOD(Tick).CM_METHOD(Mark).CM_METHOD(CancelSelf).CM_METHOD(Named).CM_METHOD(Forever);
   }
 };
 
@@ -229,6 +230,21 @@ TEST_F(RoutineTest, InvokeTiming) {
     EXPECT_EQ(r->ticks, c.expectedTicks);
     engine.DestroyImmediate(r->gameObject());
   }
+}
+
+TEST_F(RoutineTest, ZeroDelayCallsBeforeTheFirstFrameRunBeforeItsUpdate) {
+  Runner* r = MakeRunner();
+  r->Invoke("Mark", 0);
+  r->Invoke("Mark", -1);
+  r->Invoke("Tick", 0.001f);  // a real delay waits for its time as always
+  Frames(1);
+  EXPECT_EQ(r->phases, (std::vector<std::string>{"invoked", "invoked", "update", "late"}));
+  EXPECT_EQ(r->ticks, 1);
+  // Later, a zero-delay call asked for between frames runs after Update.
+  r->phases.clear();
+  r->Invoke("Mark", 0);
+  Frames(1);
+  EXPECT_EQ(r->phases, (std::vector<std::string>{"update", "invoked", "late"}));
 }
 
 TEST_F(RoutineTest, InvokeQueriesCancelAndErrors) {
