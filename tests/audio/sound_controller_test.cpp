@@ -1,7 +1,6 @@
 // SoundController: the gameplay scene's music per screen, the ambient car,
 // helicopter and siren sounds, the spare effect sources, and the volumes
 // (0.5 until the player has moved a slider).
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "core/CoreTypes.h"
 #include "core/Game.h"
 #include "core/SavedKeys.h"
-#include "engine_test_support.h"
+#include "core/game_scene_fixture.h"
 #include "platform/audio.h"
 #include "platform/store.h"
 #include "platform/ui.h"
@@ -38,17 +37,7 @@ class TestCarAudio : public Component {
   }
 };
 
-// Clips live for the whole test program: voices keep pointing at their clip
-// until the engine, which outlives a fixture's members, tears the scene down.
-const AudioClip* MakeClip(std::string name, float lengthSeconds = 60) {
-  static std::deque<AudioClip> clips;
-  AudioClip& c = clips.emplace_back();
-  c.name = std::move(name);
-  c.length = lengthSeconds;
-  return &c;
-}
-
-class SoundControllerTest : public test::EngineTest {
+class SoundControllerTest : public test::GameSceneTest {
  protected:
   SoundControllerTest() {
     RegisterAudioTypes();
@@ -56,26 +45,11 @@ class SoundControllerTest : public test::EngineTest {
     RegisterCoreTypes();
     RegisterAudioGameTypes();
     audio = engine.AddModule(std::make_unique<AudioSystem>(engine));
-    engine.SetStore(store.get());
   }
 
   // The gameplay scene's sound part, woken together as a scene load would.
   void BuildScene() {
-    engine.BeginBatch();
-    scene = engine.CreateGameObject("GamePlay");
-    Transform* root = scene->transform();
-    Game* game = Child("Game", root)->AddComponent<Game>();
-    Model* model = Child("Model", root)->AddComponent<Model>();
-    general = Child("GeneralModel", root)->AddComponent<GeneralModel>();
-    ui = Child("UIModel", root)->AddComponent<UIModel>();
-    sounds = Child("SoundModel", root)->AddComponent<SoundModel>();
-    Controller* controllers = Child("Controller", root)->AddComponent<Controller>();
-    game->model = model;
-    game->controller = controllers;
-    model->general = general;
-    model->ui = ui;
-    model->sounds = sounds;
-
+    BeginScene({.soundModel = true, .uiModel = true, .soundController = true});
     sounds->CameraSource = Source("CameraSource");
     sounds->PanelsSource = Source("PanelsSource");
     sounds->LevelsSource = Source("LevelsSource");
@@ -93,7 +67,7 @@ class SoundControllerTest : public test::EngineTest {
 
     GameObject* cars = Child("CarsAudio", root);
     for (const char* name : {"Car1", "Car2"}) {
-      AudioSource* s = Source(name, cars->transform(), traffic);
+      AudioSource* s = Source(name, cars, traffic);
       s->playOnAwake = true;
       carSources.push_back(s);
     }
@@ -104,63 +78,51 @@ class SoundControllerTest : public test::EngineTest {
     general->policeSiren = Source("Siren", root, siren);
     general->policeSiren->playOnAwake = true;
     GameObject* car = Child("PlayerCar", root);
-    carAudio = Child("Body", car->transform())->AddComponent<TestCarAudio>();
+    carAudio = Child("Body", car)->AddComponent<TestCarAudio>();
     general->CarReferenceForAudio = car;
 
-    controller = Child("SoundController", root)->AddComponent<SoundController>();
-    controllers->sound = controller;
     ui->sounds = Child("SoundsSlider", root)->AddComponent<Slider>();
     ui->musics = Child("MusicsSlider", root)->AddComponent<Slider>();
     // Bound as the scene binds them: by component type and method name.
-    ui->sounds->onValueChanged.persistent.push_back({controller->gameObject()->id(),
+    ui->sounds->onValueChanged.persistent.push_back({soundController->gameObject()->id(),
                                                      "SoundController",
                                                      "onSoundVolumeChange",
                                                      PersistentCall::Mode::Void,
                                                      {}});
-    ui->musics->onValueChanged.persistent.push_back({controller->gameObject()->id(),
+    ui->musics->onValueChanged.persistent.push_back({soundController->gameObject()->id(),
                                                      "SoundController",
                                                      "onMusicVolumeChange",
                                                      PersistentCall::Mode::Void,
                                                      {}});
-    engine.EndBatch();
+    WakeScene();
   }
 
   // The scene goes, as on a reload; the store stays.
   void UnloadScene() {
-    engine.Destroy(scene);
+    engine.Destroy(root);
     Frames(1);
     carSources.clear();
   }
 
-  GameObject* Child(const char* name, Transform* parent) {
-    return engine.CreateGameObject(name, parent);
-  }
-  AudioSource* Source(const char* name, Transform* parent = nullptr,
+  // A looping source on an object of its own, by default on the root.
+  AudioSource* Source(const char* name, GameObject* parent = nullptr,
                       const AudioClip* clip = nullptr) {
-    auto* s = Child(name, parent ? parent : scene->transform())->AddComponent<AudioSource>();
-    s->playOnAwake = false;
-    s->loop = true;
-    s->clip = clip;
-    return s;
+    return LoopingSource(Child(name, parent ? parent : root), clip);
   }
   std::vector<std::string> Playing(const AudioSource* s) const {
     return audio->PlayingClips(s->gameObject());
   }
 
-  std::unique_ptr<SavedStore> store = SavedStore::OpenInMemory();
-  AudioSystem* audio = nullptr;
-  const AudioClip *gamePlayTune = MakeClip("gamePlayTune"), *pauseTune = MakeClip("pauseTune"),
-                  *objectiveTune = MakeClip("objectiveTune"),
-                  *completeJingle = MakeClip("completeJingle", 3),
-                  *failedJingle = MakeClip("failedJingle", 3), *click = MakeClip("click", 0.2f),
-                  *construction = MakeClip("construction"), *warning = MakeClip("warning"),
-                  *traffic = MakeClip("traffic"), *rotor = MakeClip("rotor"),
-                  *siren = MakeClip("siren");
-  GameObject* scene = nullptr;
-  GeneralModel* general = nullptr;
-  UIModel* ui = nullptr;
-  SoundModel* sounds = nullptr;
-  SoundController* controller = nullptr;
+  const AudioClip *gamePlayTune = test::MakeClip("gamePlayTune", 60),
+                  *pauseTune = test::MakeClip("pauseTune", 60),
+                  *objectiveTune = test::MakeClip("objectiveTune", 60),
+                  *completeJingle = test::MakeClip("completeJingle", 3),
+                  *failedJingle = test::MakeClip("failedJingle", 3),
+                  *click = test::MakeClip("click", 0.2f),
+                  *construction = test::MakeClip("construction", 60),
+                  *warning = test::MakeClip("warning", 60),
+                  *traffic = test::MakeClip("traffic", 60), *rotor = test::MakeClip("rotor", 60),
+                  *siren = test::MakeClip("siren", 60);
   TestCarAudio* carAudio = nullptr;
   std::vector<AudioSource*> carSources;
 };
@@ -195,7 +157,7 @@ TEST_F(SoundControllerTest, MusicFollowsTheScreen) {
        false},
   };
   for (const Step& s : steps) {
-    s.op(*controller);
+    s.op(*soundController);
     Frames(1);
     for (AudioSource* music :
          {sounds->CameraSource.get(), sounds->PanelsSource.get(), sounds->LevelsSource.get()}) {
@@ -221,10 +183,10 @@ TEST_F(SoundControllerTest, MusicFollowsTheScreen) {
 // Screens are entered from buttons whose click has just started.
 TEST_F(SoundControllerTest, ScreenChangeLetsTheButtonClickFinish) {
   BuildScene();
-  controller->GamePlay();
-  controller->ButtonClick();
+  soundController->GamePlay();
+  soundController->ButtonClick();
   EXPECT_EQ(sounds->ButtonSource->clip, click);
-  controller->PauseMenu();
+  soundController->PauseMenu();
   EXPECT_EQ(Playing(sounds->ButtonSource), std::vector<std::string>{"click"});
   Frames(20);  // the click is 0.2 s long
   EXPECT_TRUE(Playing(sounds->ButtonSource).empty());
@@ -232,21 +194,21 @@ TEST_F(SoundControllerTest, ScreenChangeLetsTheButtonClickFinish) {
 
 TEST_F(SoundControllerTest, DangerZoneWarningIsSilencedByPausingAndStoppedOnLeaving) {
   BuildScene();
-  controller->GamePlay();
-  controller->OtherSource2();
+  soundController->GamePlay();
+  soundController->OtherSource2();
   EXPECT_EQ(Playing(sounds->OtherSource2), std::vector<std::string>{"warning"});
-  controller->PauseMenu();
+  soundController->PauseMenu();
   EXPECT_TRUE(sounds->OtherSource2->mute);
   EXPECT_TRUE(sounds->OtherSource2->isPlaying());
-  controller->GamePlay();
+  soundController->GamePlay();
   EXPECT_FALSE(sounds->OtherSource2->mute);
-  controller->OtherSource2Stop();
+  soundController->OtherSource2Stop();
   EXPECT_FALSE(sounds->OtherSource2->isPlaying());
 
-  controller->OtherSource1();
+  soundController->OtherSource1();
   EXPECT_EQ(Playing(sounds->OtherSource1), std::vector<std::string>{"construction"});
-  controller->OtherSource2();
-  controller->StopConstructionSound();
+  soundController->OtherSource2();
+  soundController->StopConstructionSound();
   EXPECT_FALSE(sounds->OtherSource2->isPlaying());
   EXPECT_TRUE(sounds->OtherSource1->isPlaying());
 }
@@ -329,19 +291,16 @@ TEST_F(SoundControllerTest, MovingASliderChoosesTheVolumeForLaterScenes) {
 
 TEST_F(SoundControllerTest, CarWithoutVehicleAudioIsReportedOnce) {
   BuildScene();
-  GameObject* bike = engine.CreateGameObject("PlayerBike", scene->transform());
+  GameObject* bike = engine.CreateGameObject("PlayerBike", root->transform());
   general->CarReferenceForAudio = bike;
-  controller->SetVolumeOfSounds();
-  controller->ChangeSoundSetting(1);
-  int warnings = 0;
-  for (const auto& line : logLines)
-    warnings += line.find("no vehicle-audio component") != std::string::npos;
-  EXPECT_EQ(warnings, 1);
+  soundController->SetVolumeOfSounds();
+  soundController->ChangeSoundSetting(1);
+  EXPECT_EQ(LoggedCount("no vehicle-audio component"), 1);
   EXPECT_TRUE(Logged("engineIdleVolume"));
 
   general->CarReferenceForAudio = nullptr;  // a level without the car: nothing to set
   logLines.clear();
-  controller->SetVolumeOfSounds();
+  soundController->SetVolumeOfSounds();
   EXPECT_TRUE(logLines.empty());
 }
 
@@ -353,9 +312,7 @@ TEST_F(SoundControllerTest, WithoutTheSceneRootTheOperationsDoNothing) {
   c->ButtonClick();
   c->onSoundVolumeChange();
   Frames(1);
-  int errors = 0;
-  for (const auto& line : logLines) errors += line.find("no Game") != std::string::npos;
-  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(LoggedCount("no Game"), 1);
   EXPECT_FALSE(store->HasKey(keys::StartSoundVolume));
 }
 

@@ -1,6 +1,5 @@
 // SoundManager: saved volumes on its two source lists, sliders, the "Audio"
 // layer switch, one manager per scene, and its play and mute operations.
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "audio/AudioTypes.h"
 #include "audio/SoundManager.h"
 #include "core/SavedKeys.h"
+#include "core/game_scene_fixture.h"
 #include "engine_test_support.h"
 #include "platform/audio.h"
 #include "platform/content.h"
@@ -19,16 +19,6 @@ namespace cm {
 namespace {
 
 constexpr int kAudioLayer = 8;
-
-// Clips live for the whole test program: voices keep pointing at their clip
-// until the engine, which outlives a fixture's members, tears the scene down.
-const AudioClip* MakeClip(std::string name, float lengthSeconds = 2) {
-  static std::deque<AudioClip> clips;
-  AudioClip& c = clips.emplace_back();
-  c.name = std::move(name);
-  c.length = lengthSeconds;
-  return &c;
-}
 
 class SoundManagerTest : public test::EngineTest {
  protected:
@@ -257,9 +247,7 @@ TEST_F(SoundManagerTest, WithoutStoreLogsOnceAndPlaysAtFullVolume) {
   m->_AudioSources = {{effect, 0.9f}};
   Frames(1);
   m->TurnOffSounds();
-  int errors = 0;
-  for (const auto& line : logLines) errors += line.find("no saved store") != std::string::npos;
-  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(LoggedCount("no saved store"), 1);
   EXPECT_FLOAT_EQ(effect->volume, 0.9f);
 }
 
@@ -311,8 +299,8 @@ class OutcomeSoundTest : public SoundManagerTest {
     EXPECT_TRUE(music->isPlaying()) << what << ": music is muted, not stopped";
   }
 
-  const AudioClip *tune = MakeClip("tune", 30), *win = MakeClip("win"), *fail = MakeClip("fail"),
-                  *timesUp = MakeClip("timesUp");
+  const AudioClip *tune = test::MakeClip("tune", 30), *win = test::MakeClip("win", 2),
+                  *fail = test::MakeClip("fail", 2), *timesUp = test::MakeClip("timesUp", 2);
   AudioSource* sound = nullptr;
   AudioSource* other = nullptr;
   AudioSource* music = nullptr;
@@ -350,7 +338,7 @@ TEST_F(OutcomeSoundTest, LevelCompleteWithoutClipsStillIsolates) {
 }
 
 TEST_F(OutcomeSoundTest, LevelCompletePicksEveryClipOfTheList) {
-  const AudioClip *other1 = MakeClip("win2"), *other2 = MakeClip("win3");
+  const AudioClip *other1 = test::MakeClip("win2", 2), *other2 = test::MakeClip("win3", 2);
   manager->LevelCompleteClips = {win, other1, other2};
   std::vector<std::string> seen;
   for (int i = 0; i < 60; ++i) {
@@ -368,7 +356,7 @@ TEST_F(OutcomeSoundTest, LevelCompletePicksEveryClipOfTheList) {
 // Dedicated sources
 
 TEST_F(SoundManagerTest, PlaySoundStartsOnceAndStops) {
-  const AudioClip* drill = MakeClip("drill", 10);
+  const AudioClip* drill = test::MakeClip("drill", 10);
   AudioSource* s = MakeSource("Driller");
   s->clip = drill;
   SoundManager* m = MakeManager();
@@ -387,7 +375,7 @@ TEST_F(SoundManagerTest, PlaySoundStartsOnceAndStops) {
 }
 
 TEST_F(SoundManagerTest, EngineLoopPitchFollowsOrWindsDownToZero) {
-  const AudioClip* engineLoop = MakeClip("tank", 3);
+  const AudioClip* engineLoop = test::MakeClip("tank", 3);
   AudioSource* s = MakeSource("Tank");
   s->clip = engineLoop;
   s->loop = true;
@@ -413,7 +401,7 @@ TEST_F(SoundManagerTest, HydraulicPressFollowsTheRatio) {
   };
   const Case cases[] = {
       {-1, 0.25f, 0}, {0, 0.25f, 0}, {0.5f, 0.975f, 0.5f}, {1, 1.7f, 1}, {3, 1.7f, 1}};
-  const AudioClip* press = MakeClip("press", 4);
+  const AudioClip* press = test::MakeClip("press", 4);
   AudioSource* s = MakeSource("Press");
   s->clip = press;
   SoundManager* m = MakeManager();
@@ -432,7 +420,7 @@ TEST_F(SoundManagerTest, HydraulicPressFollowsTheRatio) {
 
 // Guarded one-shots are not stacked while the previous one still sounds.
 TEST_F(SoundManagerTest, GuardedOneShotsWaitForTheSourceToFallSilent) {
-  const AudioClip *hiss = MakeClip("hiss", 1), *pressure = MakeClip("pressure", 1);
+  const AudioClip *hiss = test::MakeClip("hiss", 1), *pressure = test::MakeClip("pressure", 1);
   AudioSource* brake = MakeSource("Brake");
   AudioSource* hydraulic = MakeSource("Hydraulic");
   SoundManager* m = MakeManager();
@@ -457,8 +445,8 @@ TEST_F(SoundManagerTest, GuardedOneShotsWaitForTheSourceToFallSilent) {
 }
 
 TEST_F(SoundManagerTest, OneShotsUseTheirSources) {
-  const AudioClip *achievement = MakeClip("achievement"), *gun = MakeClip("gun"),
-                  *bottle = MakeClip("bottle"), *die = MakeClip("die");
+  const AudioClip *achievement = test::MakeClip("achievement", 2), *gun = test::MakeClip("gun", 2),
+                  *bottle = test::MakeClip("bottle", 2), *die = test::MakeClip("die", 2);
   AudioSource* sound = MakeSource("Sound");
   AudioSource* cowboy = MakeSource("Cowboy");
   SoundManager* m = MakeManager();

@@ -15,7 +15,7 @@
 #include "core/LevelsUIManager.h"
 #include "core/PlayerController.h"
 #include "core/SavedKeys.h"
-#include "engine_test_support.h"
+#include "game_scene_fixture.h"
 #include "platform/animation.h"
 #include "platform/fps.h"
 #include "platform/minimap.h"
@@ -29,58 +29,30 @@ namespace {
 // player slots (slot 2 is the on-foot player with its weapons), the weapon
 // interface, the hint and cash boxes, the fade and the eight panels. Each
 // test configures a destination, then makes it current with Enter().
-class DestinationTest : public test::EngineTest {
+class DestinationTest : public test::GameSceneTest {
  protected:
-  DestinationTest() : store(SavedStore::OpenInMemory()) {
+  DestinationTest() {
     RegisterLevelTypes();
-    LevelsUIManager::instance.reset();
-    GameController::instance.reset();
-    engine.SetStore(store.get());
     BuildFade();
 
-    root = engine.CreateGameObject("Game");
-    root->SetActive(false);  // wired completely before the first Awake
-    auto* game = root->AddComponent<Game>();
-    GameObject* modelObject = Child("Model", root);
-    game->model = modelObject->AddComponent<Model>();
-    general = modelObject->AddComponent<GeneralModel>();
-    hints = modelObject->AddComponent<HintModel>();
-    levelModel = modelObject->AddComponent<LevelModel>();
-    game->model->general = general;
-    game->model->hints = hints;
-    game->model->level = levelModel;
-    general->GamePlayCash = Child("Cash", root)->AddComponent<Text>();
-    general->GamePlayTotalCash = Child("TotalCash", root)->AddComponent<Text>();
-    general->ScreenObjText = Child("Objective", root)->AddComponent<Text>();
-    for (int i = 0; i < 8; ++i) general->panels.push_back(Child("Panel" + std::to_string(i), root));
+    BeginScene({.levelModel = true, .hintModel = true, .screens = true, .playerController = true});
+    general->GamePlayCash = Label("Cash", root);
+    general->GamePlayTotalCash = Label("TotalCash", root);
+    general->ScreenObjText = Label("Objective", root);
+    AddPanels();
     hints->HintBox = Child("HintBox", root, false);
-    hints->hintText = Child("HintText", hints->HintBox.get())->AddComponent<Text>();
+    hints->hintText = Label("HintText", hints->HintBox.get());
     hints->CashBox = Child("CashBox", root, false);
-    hints->CashBoxText = Child("CashText", hints->CashBox.get())->AddComponent<Text>();
+    hints->CashBoxText = Label("CashText", hints->CashBox.get());
     GameObject* fadeObject = Child("Fade", root, false);
     fade = fadeObject->AddComponent<Animator>();
     fade->controller = fadeController.get();
     levelModel->FadeInAndOut = fade;
     general->minimap = Child("Map", root)->AddComponent<Minimap>();
 
-    GameObject* viewObject = Child("View", root);
-    game->view = viewObject->AddComponent<View>();
-    GameObject* levels = Child("Levels", viewObject);
-    game->view->level = levels->AddComponent<Levels>();
-    GameObject* levelObject = Child("Level0", levels);
-    level = levelObject->AddComponent<LevelView>();
-    level->Destinations = Child("Destinations", levelObject)->transform();
-    for (int d = 0; d < 4; ++d) {
-      GameObject* point =
-          Child("Point" + std::to_string(d), level->Destinations->gameObject(), false);
-      points.push_back(point->AddComponent<DestinationInfo>());
-    }
-
-    GameObject* controllerObject = Child("Controller", root);
-    game->controller = controllerObject->AddComponent<Controller>();
-    game->controller->general = controllerObject->AddComponent<GeneralController>();
-    player = controllerObject->AddComponent<PlayerController>();
-    game->controller->player = player;
+    level = AddLevel("Level0", true);
+    for (int d = 0; d < 4; ++d)
+      points.push_back(AddPoint(level, false)->AddComponent<DestinationInfo>());
     BuildPlayers();
 
     GameObject* weaponUI = Child("WeaponUI", root);
@@ -88,17 +60,11 @@ class DestinationTest : public test::EngineTest {
     weapons->weaponParent = Child("Buttons", weaponUI)->transform();
     Child("Weapon0", weapons->weaponParent->gameObject())->AddComponent<Button>();
 
-    root->SetActive(true);
+    WakeScene();
     Frames(1);
     engine.SetTimeScale(1);  // the objective panel's "Ok": game time runs
   }
 
-  GameObject* Child(const std::string& name, GameObject* parent, bool active = true) {
-    GameObject* o = engine.CreateGameObject(name, parent ? parent->transform() : nullptr);
-    o->SetActive(active);
-    return o;
-  }
-  GameObject* Loose(const std::string& name, bool active) { return Child(name, nullptr, active); }
   Transform* Place(const Vector3& at, float yawDegrees) {
     Transform* t = Loose("Place", true)->transform();
     t->setPosition(at);
@@ -117,15 +83,10 @@ class DestinationTest : public test::EngineTest {
   }
 
   void BuildPlayers() {
-    player->MainCam = Child("MainCam", root);
-    player->FollowTargetCam = Child("FollowCam", root, false);
-    player->ShootingUI = Child("ShootingUI", root, false);
-    for (int slot = 0; slot < 4; ++slot) {
-      AllPlayers entry;
-      entry.Player = Child("Player" + std::to_string(slot), root, slot == 0);
-      entry.Controls = Child("Controls" + std::to_string(slot), root, slot == 0);
-      player->players.push_back(entry);
-    }
+    playerController->MainCam = Child("MainCam", root);
+    playerController->FollowTargetCam = Child("FollowCam", root, false);
+    playerController->ShootingUI = Child("ShootingUI", root, false);
+    AddPlayerSlots(0, /*withControls=*/true);
     // Slot 2: the on-foot group, whose first thing is the on-foot player.
     GameObject* onFoot = Child("OnFootPlayer", root, false);
     auto* fps = onFoot->AddComponent<FPSPlayer>();
@@ -134,7 +95,7 @@ class DestinationTest : public test::EngineTest {
     for (int i = 0; i <= 5; ++i)
       manager->weaponOrder.push_back(Child("W" + std::to_string(i), arms, false));
     fps->weaponManager = manager;
-    player->players[2].Player->AddComponent<FPSThings>()->FpsAllThings = {onFoot};
+    playerController->players[2].Player->AddComponent<FPSThings>()->FpsAllThings = {onFoot};
   }
 
   // Makes destination `index` the current one, as the level progression does.
@@ -143,20 +104,12 @@ class DestinationTest : public test::EngineTest {
     points[size_t(index)]->gameObject()->SetActive(true);
     return *points[size_t(index)];
   }
-  // Steps whole frames of 1/60 s covering `seconds` of game time.
-  void RunFor(double seconds) { Frames(int(std::lround(seconds * 60.0))); }
   bool Near(const Vector3& a, const Vector3& b) const { return Vector3::Distance(a, b) < 1e-3f; }
 
-  std::unique_ptr<SavedStore> store;
   std::unique_ptr<AnimatorController> fadeController;
-  GameObject* root = nullptr;
-  GeneralModel* general = nullptr;
-  HintModel* hints = nullptr;
-  LevelModel* levelModel = nullptr;
   Animator* fade = nullptr;
   LevelView* level = nullptr;
   std::vector<DestinationInfo*> points;
-  PlayerController* player = nullptr;
   WeaponManager* manager = nullptr;
   LevelsUIManager* weapons = nullptr;
 };
@@ -227,7 +180,7 @@ TEST_P(DestinationPlacementTiming, MarkerAndEnemiesFollowTheDestinationIndex) {
   d.selectedPlayer = SelectPlayer::Car;
   d.NewPlayerPosition = Place({0, 0, 0}, 0);
   bool placedAtSwitch = false;
-  player->LookAtTargetSetting.AddListener([&](float) {
+  playerController->LookAtTargetSetting.AddListener([&](float) {
     placedAtSwitch = enemy->activeSelf() && Near(enemy->transform()->position(), place->position());
     enemy->transform()->setPosition(away);
   });
@@ -290,7 +243,8 @@ TEST_F(DestinationTest, ThePlayerStepSwitchesToTheSlotOfTheSelectedPlayer) {
     SCOPED_TRACE(EnumName(cases[i].selected));
     EXPECT_EQ(general->selected_player, cases[i].slot);
     for (int slot = 0; slot < 4; ++slot)
-      EXPECT_EQ(player->players[size_t(slot)].Player->activeSelf(), slot == cases[i].slot) << slot;
+      EXPECT_EQ(playerController->players[size_t(slot)].Player->activeSelf(), slot == cases[i].slot)
+          << slot;
   }
 }
 
@@ -317,7 +271,7 @@ TEST_F(DestinationTest, TheOnFootPlayerGetsThePackageWeaponOfTheSelectedWeapon) 
     SCOPED_TRACE(EnumName(cases[i].selected));
     EXPECT_EQ(weapons->weaponNo, cases[i].packageWeapon);
     EXPECT_EQ(manager->firstWeapon, cases[i].packageWeapon);
-    EXPECT_EQ(player->ShootingUI->activeSelf(), cases[i].shootingUI);
+    EXPECT_EQ(playerController->ShootingUI->activeSelf(), cases[i].shootingUI);
     RunFor(manager->switchTime + 0.1);
     EXPECT_EQ(manager->currentWeapon, cases[i].packageWeapon);
   }
@@ -332,7 +286,7 @@ TEST_F(DestinationTest, AWeaponIsChosenOnlyWhenSwitchingToOnFoot) {
   weapons->weaponNo = 1;
   Enter(1);
   EXPECT_EQ(weapons->weaponNo, 1);
-  EXPECT_FALSE(player->ShootingUI->activeSelf());
+  EXPECT_FALSE(playerController->ShootingUI->activeSelf());
 }
 
 TEST_F(DestinationTest, ObjectsInStartSwitchAfterTheDelayOnceAndNotAtCompletion) {

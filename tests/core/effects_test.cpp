@@ -17,7 +17,7 @@
 #include "core/StartingEffect.h"
 #include "core/StartingEffectSmall.h"
 #include "core/UITextTypeWriter.h"
-#include "engine_test_support.h"
+#include "game_scene_fixture.h"
 #include "platform/store.h"
 
 namespace cm {
@@ -30,48 +30,25 @@ constexpr double kJust = 1.0 / 32.0;  // "just before" / "just after" a moment
 // A gameplay scene with the pieces the effects reach: screens (disabled, so
 // their own scene start stays out of the way), the level controller, the
 // hint box, a level with one destination that places an enemy.
-class EffectsTest : public test::EngineTest {
+class EffectsTest : public test::GameSceneTest {
  protected:
   EffectsTest() {
     RegisterLevelTypes();
     RegisterEffectTypes();
-    store = SavedStore::OpenInMemory();
-    engine.SetStore(store.get());
-
-    GameObject* root = engine.CreateGameObject("Game");
-    game = root->AddComponent<Game>();
-    GameObject* model = engine.CreateGameObject("Model", root->transform());
-    game->model = model->AddComponent<Model>();
-    general = model->AddComponent<GeneralModel>();
-    levelModel = model->AddComponent<LevelModel>();
-    hints = model->AddComponent<HintModel>();
-    game->model->general = general;
-    game->model->level = levelModel;
-    game->model->hints = hints;
-    GameObject* controller = engine.CreateGameObject("Controller", root->transform());
-    game->controller = controller->AddComponent<Controller>();
-    screens = controller->AddComponent<GeneralController>();
+    BeginScene({.levelModel = true, .hintModel = true, .screens = true, .levelController = true});
     screens->setEnabled(false);
-    game->controller->general = screens;
-    auto* levels = controller->AddComponent<LevelController>();
-    levels->setEnabled(false);
-    game->controller->level = levels;
+    levelController->setEnabled(false);
 
-    for (int i = 0; i < 8; ++i) general->panels.push_back(Make("Panel", false));
-    general->skipButton = Make("Skip", false);
-    general->MiniMapObject = Make("MiniMap", false);
-    general->MyDirectionalLight = Make("Sun", true);
-    hints->HintBox = Make("HintBox", true);
+    AddPanels(/*shown=*/false);
+    general->skipButton = Loose("Skip", false);
+    general->MiniMapObject = Loose("MiniMap", false);
+    general->MyDirectionalLight = Loose("Sun", true);
+    hints->HintBox = Loose("HintBox", true);
 
-    GameObject* levelObject = Make("Level", true);
-    level = levelObject->AddComponent<LevelView>();
-    level->Destinations =
-        engine.CreateGameObject("Destinations", levelObject->transform())->transform();
+    level = AddLevel("Level", true);
     // Inactive so that its own start actions stay out of these tests.
-    GameObject* first = engine.CreateGameObject("Destination 0", level->Destinations.get());
-    first->SetActive(false);
-    auto* destination = first->AddComponent<DestinationInfo>();
-    enemy = Make("Enemy", false);
+    auto* destination = AddPoint(level, false)->AddComponent<DestinationInfo>();
+    enemy = Loose("Enemy", false);
     enemyPlace = engine.CreateGameObject("EnemyPlace")->transform();
     enemyPlace->setPosition({5, 0, 7});
     destination->isEnemiesThere = true;
@@ -79,51 +56,33 @@ class EffectsTest : public test::EngineTest {
     entry.Enemy = enemy;
     entry.EnemyPosition = enemyPlace;
     destination->Enemies.push_back(entry);
-    permanent = Make("Permanent", false);
+    permanent = Loose("Permanent", false);
     level->LevelStartActivation = {permanent, nullptr};
-    levelObject->SetActive(false);  // re-register with the destination counted
-    levelObject->SetActive(true);
+    WakeScene();  // the level registers with its destination counted
   }
 
-  GameObject* Make(const char* name, bool active) {
-    GameObject* o = engine.CreateGameObject(name);
-    o->SetActive(active);
-    return o;
-  }
   // An effect chain on an inactive object, with one effect object per time.
   StartingEffect* MakeChain(bool opening, const std::vector<float>& times) {
-    GameObject* o = Make(opening ? "StartingEffects" : "EndingEffects", false);
+    GameObject* o = Loose(opening ? "StartingEffects" : "EndingEffects", false);
     auto* chain = o->AddComponent<StartingEffect>();
     chain->isStartingEffect = opening;
     chain->timeToActive = times;
-    for (size_t i = 0; i < times.size(); ++i) chain->Effects.push_back(Make("Effect", false));
+    for (size_t i = 0; i < times.size(); ++i) chain->Effects.push_back(Loose("Effect", false));
     (opening ? level->StartingEffects : level->EndingEffects) = o;
     return chain;
   }
-  void RunFor(double seconds) { Frames(int(seconds / kStep + 0.5), kStep); }
+  void RunFor(double seconds) { GameSceneTest::RunFor(seconds, kStep); }
   // Which effects are shown, as "010".
   static std::string Shown(const StartingEffect& chain) {
     std::string s;
     for (const auto& e : chain.Effects) s += e->activeSelf() ? '1' : '0';
     return s;
   }
-  int ShownPanel() const {
-    int shown = -1;
-    for (size_t i = 0; i < general->panels.size(); ++i)
-      if (general->panels[i]->activeSelf()) shown = int(i);
-    return shown;
-  }
   bool HandedOver() const {
     return general->MiniMapObject->activeSelf() && permanent->activeSelf() && enemy->activeSelf() &&
            enemy->transform()->position() == Vector3{5, 0, 7};
   }
 
-  std::unique_ptr<SavedStore> store;
-  Game* game = nullptr;
-  GeneralModel* general = nullptr;
-  LevelModel* levelModel = nullptr;
-  HintModel* hints = nullptr;
-  GeneralController* screens = nullptr;
   LevelView* level = nullptr;
   GameObject* enemy = nullptr;
   Transform* enemyPlace = nullptr;
@@ -275,7 +234,7 @@ TEST_F(EffectsTest, OpeningChainWithoutEffectsIsReportedAndStillHandsOver) {
 
 TEST_F(EffectsTest, MissingTimeForAnEffectIsReported) {
   StartingEffect* chain = MakeChain(true, {1});
-  chain->Effects.push_back(Make("Extra", false));
+  chain->Effects.push_back(Loose("Extra", false));
   chain->gameObject()->SetActive(true);
   RunFor(1 + kJust);
   EXPECT_TRUE(Logged("timeToActive has no time for effect 1"));
@@ -286,7 +245,7 @@ TEST_F(EffectsTest, MissingTimeForAnEffectIsReported) {
 // ---------------------------------------------------------------------------
 
 TEST_F(EffectsTest, MidEffectHidesTheControlsForItsTime) {
-  GameObject* o = Make("MidEffect", false);
+  GameObject* o = Loose("MidEffect", false);
   auto* mid = o->AddComponent<MidEffectScript>();
   mid->waitTime = 3;
   general->panels[GeneralController::kControlsPanel]->SetActive(true);
@@ -305,11 +264,11 @@ TEST_F(EffectsTest, MidEffectHidesTheControlsForItsTime) {
 class IntroTest : public EffectsTest {
  protected:
   IntroTest() {
-    introObject = Make("Intro", false);
+    introObject = Loose("Intro", false);
     intro = introObject->AddComponent<StartingEffectSmall>();
-    intro->cam1 = Make("Cam1", true);
-    intro->cam2 = Make("Cam2", false);
-    GameObject* textObject = Make("Objective", false);
+    intro->cam1 = Loose("Cam1", true);
+    intro->cam2 = Loose("Cam2", false);
+    GameObject* textObject = Loose("Objective", false);
     text = textObject->AddComponent<Text>();
     writer = textObject->AddComponent<UITextTypeWriter>();
     writer->txt = text;

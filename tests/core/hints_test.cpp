@@ -8,6 +8,7 @@
 #include "core/HintController.h"
 #include "core/UITextTypeWriter.h"
 #include "engine_test_support.h"
+#include "game_scene_fixture.h"
 
 namespace cm {
 namespace {
@@ -15,36 +16,21 @@ namespace {
 // Frames of 1/200 s: the typewriter's 0.055 s pause is 11 frames.
 constexpr double kStep = 1.0 / 200.0;
 
-class HintTest : public test::EngineTest {
+class HintTest : public test::GameSceneTest {
  protected:
   HintTest() {
     RegisterEffectTypes();
-    GameObject* root = engine.CreateGameObject("Game");
-    game = root->AddComponent<Game>();
-    GameObject* model = engine.CreateGameObject("Model", root->transform());
-    game->model = model->AddComponent<Model>();
-    hints = model->AddComponent<HintModel>();
-    game->model->hints = hints;
-    GameObject* controller = engine.CreateGameObject("Controller", root->transform());
-    game->controller = controller->AddComponent<Controller>();
-    hint = controller->AddComponent<HintController>();
-    game->controller->hint = hint;
-
-    GameObject* box = engine.CreateGameObject("HintBox");
-    hints->HintBox = box;
-    hints->hintText = engine.CreateGameObject("HintText", box->transform())->AddComponent<Text>();
-    box->SetActive(false);
+    BeginScene({.hintModel = true, .hintController = true});
+    hints->HintBox = Loose("HintBox", false);
+    hints->hintText = Label("HintText", hints->HintBox.get());
+    WakeScene();
   }
-  void RunFor(double seconds) { Frames(int(seconds / kStep + 0.5), kStep); }
+  void RunFor(double seconds) { GameSceneTest::RunFor(seconds, kStep); }
   bool BoxShown() const { return hints->HintBox->activeSelf(); }
-
-  Game* game = nullptr;
-  HintModel* hints = nullptr;
-  HintController* hint = nullptr;
 };
 
 TEST_F(HintTest, ShowsTheMessageForItsTimeInGameTime) {
-  hint->ShowHintBox("The door is locked", 4);
+  hintController->ShowHintBox("The door is locked", 4);
   EXPECT_TRUE(BoxShown());
   EXPECT_EQ(hints->hintText->text, "The door is locked");
   RunFor(2);
@@ -59,13 +45,13 @@ TEST_F(HintTest, ShowsTheMessageForItsTimeInGameTime) {
 }
 
 TEST_F(HintTest, AMessageWhileTheBoxIsUpIsDropped) {
-  hint->ShowHintBox("first", 2);
+  hintController->ShowHintBox("first", 2);
   RunFor(1);
-  hint->ShowHintBox("second", 4);
+  hintController->ShowHintBox("second", 4);
   EXPECT_EQ(hints->hintText->text, "first");
   RunFor(1.05);  // the first message's hiding still holds
   EXPECT_FALSE(BoxShown());
-  hint->ShowHintBox("third", 1);  // the box is free again
+  hintController->ShowHintBox("third", 1);  // the box is free again
   EXPECT_TRUE(BoxShown());
   EXPECT_EQ(hints->hintText->text, "third");
 }
@@ -74,9 +60,9 @@ TEST_F(HintTest, ADestinationsHintKeepsTheBox) {
   // A destination drives the box directly, without the controller.
   hints->hintText->text = "Reach the bridge";
   hints->HintBox->SetActive(true);
-  hint->ShowHintBox("The door is locked", 4);
+  hintController->ShowHintBox("The door is locked", 4);
   EXPECT_EQ(hints->hintText->text, "Reach the bridge");
-  EXPECT_FALSE(hint->IsInvoking("HideHintBox"));
+  EXPECT_FALSE(hintController->IsInvoking("HideHintBox"));
 }
 
 // ---------------------------------------------------------------------------

@@ -10,42 +10,21 @@
 #include "core/Game.h"
 #include "core/LevelTypes.h"
 #include "core/LevelView.h"
-#include "engine_test_support.h"
+#include "game_scene_fixture.h"
 
 namespace cm {
 namespace {
 
-class LevelViewTest : public test::EngineTest {
+class LevelViewTest : public test::GameSceneTest {
  protected:
   LevelViewTest() {
     RegisterLevelTypes();
-    GameObject* root = engine.CreateGameObject("Game");
-    game = root->AddComponent<Game>();
-    GameObject* modelObject = engine.CreateGameObject("Model", root->transform());
-    game->model = modelObject->AddComponent<Model>();
-    general = modelObject->AddComponent<GeneralModel>();
-    levelModel = modelObject->AddComponent<LevelModel>();
-    game->model->general = general;
-    game->model->level = levelModel;
-
-    levelObject = engine.CreateGameObject("Level 1");
-    levelObject->SetActive(false);
-    view = levelObject->AddComponent<LevelView>();
-    view->Destinations =
-        engine.CreateGameObject("Destinations", levelObject->transform())->transform();
+    BeginScene({.levelModel = true});
+    view = AddLevel("Level 1", false);
+    levelObject = view->gameObject();
+    WakeScene();
   }
 
-  GameObject* Make(const char* name, bool active) {
-    GameObject* o = engine.CreateGameObject(name);
-    o->SetActive(active);
-    return o;
-  }
-  // Steps whole frames of 1/60 s covering `seconds` of game time.
-  void RunFor(double seconds) { Frames(int(std::lround(seconds * 60.0))); }
-
-  Game* game = nullptr;
-  GeneralModel* general = nullptr;
-  LevelModel* levelModel = nullptr;
   GameObject* levelObject = nullptr;
   LevelView* view = nullptr;
 };
@@ -73,7 +52,7 @@ TEST_F(LevelViewTest, ALevelWithoutDestinationsRegistersWithNone) {
 }
 
 TEST_F(LevelViewTest, TheLastLevelEnabledIsTheCurrentOne) {
-  GameObject* other = Make("Level 2", false);
+  GameObject* other = Loose("Level 2", false);
   auto* second = other->AddComponent<LevelView>();
   levelObject->SetActive(true);
   other->SetActive(true);
@@ -92,8 +71,8 @@ class LevelViewOpening : public LevelViewTest, public ::testing::WithParamInterf
 
 TEST_P(LevelViewOpening, GroupsFollowTheTimeline) {
   const OpeningCase& c = GetParam();
-  GameObject* first = Make("First", false);
-  GameObject* second = Make("Second", false);
+  GameObject* first = Loose("First", false);
+  GameObject* second = Loose("Second", false);
   view->isStartDelay = true;
   view->StartDelayTime = c.startDelay;
   view->ChangeBetweenObjectsTime = c.changeBetween;
@@ -141,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(LevelViewTest, OpeningSequenceNeedsStartDelayAndStandsStillWhilePaused) {
-  GameObject* first = Make("First", false);
+  GameObject* first = Loose("First", false);
   view->StartingEffectObjects = {first};
   view->StartDelayTime = 1;
   levelObject->SetActive(true);
@@ -161,8 +140,8 @@ TEST_F(LevelViewTest, OpeningSequenceNeedsStartDelayAndStandsStillWhilePaused) {
 }
 
 TEST_F(LevelViewTest, PermanentStartObjectsSwitchOn) {
-  GameObject* a = Make("A", false);
-  GameObject* b = Make("B", false);
+  GameObject* a = Loose("A", false);
+  GameObject* b = Loose("B", false);
   view->LevelStartActivation = {a, nullptr, b};
   view->LevelStartPermanentActivation();
   EXPECT_TRUE(a->activeSelf());
@@ -191,9 +170,9 @@ class LevelViewEnemyPlacement : public LevelViewTest,
 
 TEST_P(LevelViewEnemyPlacement, MovesTurnsAndHandsOverTheRoute) {
   const PlacementCase& c = GetParam();
-  GameObject* enemy = Make(c.dog ? "Dog" : "Enemy", true);
-  GameObject* route = Make("Route", true);
-  Transform* place = Make("Place", true)->transform();
+  GameObject* enemy = Loose(c.dog ? "Dog" : "Enemy", true);
+  GameObject* route = Loose("Route", true);
+  Transform* place = Loose("Place", true)->transform();
   place->setPosition({10, 0, -4});
   place->setRotation(Quaternion::Euler({0, 90, 0}));
   if (c.dog) {

@@ -15,8 +15,8 @@
 #include "core/LevelsController.h"
 #include "core/LevelsUIManager.h"
 #include "core/SavedKeys.h"
-#include "engine_test_support.h"
 #include "frontend/LevelSelection.h"
+#include "game_scene_fixture.h"
 #include "platform/fps.h"
 #include "platform/store.h"
 #include "platform/ui.h"
@@ -32,57 +32,29 @@ void ForgetSingletons() {
 }
 
 // ---------------------------------------------------------------------------
-// LevelController: a gameplay scene with `levels` level objects, each with
+// LevelController: a gameplay scene with `levelCount` level objects, each with
 // `destinations` destinations. Destination d of every level awards 10^d cash,
 // so the earned total tells which destinations were completed.
 
-class LevelControllerTest : public test::EngineTest {
+class LevelControllerTest : public test::GameSceneTest {
  protected:
-  LevelControllerTest() : store(SavedStore::OpenInMemory()) {
-    RegisterLevelTypes();
-    ForgetSingletons();
-    engine.SetStore(store.get());
-  }
+  LevelControllerTest() { RegisterLevelTypes(); }
   ~LevelControllerTest() override { LevelSelection::levelSelected = 0; }
 
-  void Build(int levels, int destinations, int selectedLevel) {
-    root = engine.CreateGameObject("Game");
-    root->SetActive(false);  // everything is wired before the first Awake
-    auto* game = root->AddComponent<Game>();
-    GameObject* modelObject = engine.CreateGameObject("Model", root->transform());
-    game->model = modelObject->AddComponent<Model>();
-    general = modelObject->AddComponent<GeneralModel>();
-    levelModel = modelObject->AddComponent<LevelModel>();
-    game->model->general = general;
-    game->model->level = levelModel;
-    game->model->hints = modelObject->AddComponent<HintModel>();
+  void Build(int levelCount, int destinations, int selectedLevel) {
+    BeginScene({.levelModel = true, .hintModel = true, .screens = true, .levelController = true});
     LevelSelection::levelSelected = selectedLevel;  // copied into selected_level when enabled
-    general->GamePlayCash = Widget("Cash");
-    general->GamePlayTotalCash = Widget("Total");
-    general->ScreenObjText = Widget("Objective");
-    for (int i = 0; i < 8; ++i) {
-      general->panels.push_back(
-          engine.CreateGameObject("Panel" + std::to_string(i), root->transform()));
-    }
+    general->GamePlayCash = Label("Cash", root);
+    general->GamePlayTotalCash = Label("Total", root);
+    general->ScreenObjText = Label("Objective", root);
+    AddPanels();
 
-    GameObject* viewObject = engine.CreateGameObject("View", root->transform());
-    game->view = viewObject->AddComponent<View>();
-    GameObject* levelsObject = engine.CreateGameObject("Levels", viewObject->transform());
-    game->view->level = levelsObject->AddComponent<Levels>();
-    for (int l = 0; l < levels; ++l) {
-      GameObject* level =
-          engine.CreateGameObject("Level" + std::to_string(l), levelsObject->transform());
-      level->SetActive(false);
-      auto* view = level->AddComponent<LevelView>();
-      view->Destinations = engine.CreateGameObject("Destinations", level->transform())->transform();
-      levelObjects.push_back(level);
-      views.push_back(view);
+    for (int l = 0; l < levelCount; ++l) {
+      LevelView* view = AddLevel("Level" + std::to_string(l), false);
       std::vector<GameObject*> points;
       float award = 1;
       for (int d = 0; d < destinations; ++d, award *= 10) {
-        GameObject* point =
-            engine.CreateGameObject("Point" + std::to_string(d), view->Destinations.get());
-        point->SetActive(false);
+        GameObject* point = AddPoint(view, false);
         auto* info = point->AddComponent<DestinationInfo>();
         info->Cash = award;
         info->ObjText = "L" + std::to_string(l) + " D" + std::to_string(d);
@@ -91,24 +63,15 @@ class LevelControllerTest : public test::EngineTest {
       destinationObjects.push_back(points);
     }
 
-    GameObject* controllerObject = engine.CreateGameObject("Controller", root->transform());
-    game->controller = controllerObject->AddComponent<Controller>();
-    game->controller->general = controllerObject->AddComponent<GeneralController>();
-    controller = controllerObject->AddComponent<LevelController>();
-    game->controller->level = controller;
-
-    root->SetActive(true);
+    WakeScene();
     Frames(1);               // LevelController.Start
     engine.SetTimeScale(1);  // the objective panel's "Ok": game time runs
   }
 
-  Text* Widget(const char* name) {
-    return engine.CreateGameObject(name, root->transform())->AddComponent<Text>();
-  }
   // Completes the current destination the way the game does: from inside a
   // frame, where a fault in a called component is caught and logged.
   void CompleteDestination() {
-    controller->Invoke("ActivateNextDestinationPoint", 0);
+    levelController->Invoke("ActivateNextDestinationPoint", 0);
     Frames(1);
   }
   std::vector<bool> ActiveDestinations(int level) const {
@@ -118,13 +81,6 @@ class LevelControllerTest : public test::EngineTest {
   }
   bool LevelWon() const { return general->isLevelComplete; }
 
-  std::unique_ptr<SavedStore> store;
-  GameObject* root = nullptr;
-  GeneralModel* general = nullptr;
-  LevelModel* levelModel = nullptr;
-  LevelController* controller = nullptr;
-  std::vector<GameObject*> levelObjects;
-  std::vector<LevelView*> views;
   std::vector<std::vector<GameObject*>> destinationObjects;
 };
 
@@ -134,9 +90,10 @@ class LevelControllerSelectedLevel : public LevelControllerTest,
 TEST_P(LevelControllerSelectedLevel, StartShowsOnlyThatLevelAndItsFirstDestination) {
   const int selected = GetParam();
   Build(3, 3, selected);
-  for (int l = 0; l < 3; ++l) EXPECT_EQ(levelObjects[size_t(l)]->activeSelf(), l == selected) << l;
-  ASSERT_EQ(levelModel->CurrentLevelInfo.get(), views[size_t(selected)]);
-  EXPECT_EQ(views[size_t(selected)]->totalDestination, 3);
+  for (int l = 0; l < 3; ++l)
+    EXPECT_EQ(levels[size_t(l)]->gameObject()->activeSelf(), l == selected) << l;
+  ASSERT_EQ(levelModel->CurrentLevelInfo.get(), levels[size_t(selected)]);
+  EXPECT_EQ(levels[size_t(selected)]->totalDestination, 3);
   EXPECT_EQ(ActiveDestinations(selected), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(general->ScreenObjText->text, "L" + std::to_string(selected) + " D0");
 }
@@ -145,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelControllerSelectedLevel, ::testing::Values
 
 TEST_F(LevelControllerTest, EachCompletionMovesOnAndTheLastWinsTheLevel) {
   Build(1, 3, 0);
-  LevelView& level = *views[0];
+  LevelView& level = *levels[0];
 
   CompleteDestination();
   EXPECT_EQ(level.currentDestination, 1);
@@ -175,14 +132,14 @@ TEST_F(LevelControllerTest, ASingleDestinationWinsAtTheFirstCompletion) {
   Build(2, 1, 1);
   CompleteDestination();
   EXPECT_TRUE(LevelWon());
-  EXPECT_EQ(views[1]->currentDestination, 1);
-  EXPECT_FLOAT_EQ(views[1]->EarnedCash, 1);
+  EXPECT_EQ(levels[1]->currentDestination, 1);
+  EXPECT_FLOAT_EQ(levels[1]->EarnedCash, 1);
 }
 
 TEST_F(LevelControllerTest, ASelectedLevelOutsideTheListActivatesNone) {
   Build(2, 2, 2);
-  EXPECT_FALSE(levelObjects[0]->activeSelf());
-  EXPECT_FALSE(levelObjects[1]->activeSelf());
+  EXPECT_FALSE(levels[0]->gameObject()->activeSelf());
+  EXPECT_FALSE(levels[1]->gameObject()->activeSelf());
   EXPECT_EQ(levelModel->CurrentLevelInfo.get(), nullptr);
   EXPECT_TRUE(Logged("selected_level 2 is not a level"));
   CompleteDestination();  // reported, not a crash

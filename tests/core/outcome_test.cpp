@@ -17,9 +17,9 @@
 #include "core/LevelFailTrigger.h"
 #include "core/SavedKeys.h"
 #include "core/ScreenTypes.h"
-#include "engine_test_support.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/VehicleSelection.h"
+#include "game_scene_fixture.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/fps.h"
@@ -30,7 +30,6 @@
 namespace cm {
 namespace {
 
-constexpr int kPanels = 8;
 constexpr int kDestinations = 3;
 constexpr int32_t kOnFootSlot = 2;
 
@@ -38,41 +37,21 @@ constexpr int32_t kOnFootSlot = 2;
 // on-foot slot: panels, the outcome widgets, the music sources on one
 // object, a running timer, ten levels of three destinations, and the
 // on-foot player standing at (5, 0, 7) facing east.
-class OutcomeTest : public test::EngineTest {
+class OutcomeTest : public test::GameSceneTest {
  protected:
-  OutcomeTest() : store(SavedStore::OpenInMemory()) {
+  OutcomeTest() {
     RegisterScreenTypes();
-    engine.SetStore(store.get());
     audio = engine.AddModule(std::make_unique<AudioSystem>(engine));
     AdCalls::setIsAdmobAd(false);
     AdCalls::setIsAdmobRewardAd(false);
     VehicleSelection::selectedVehicle = kOnFootSlot;
-    for (auto* clip : {&gamePlayClip, &completeClip, &failedClip}) clip->length = 600;
-    gamePlayClip.name = "GamePlay";
-    completeClip.name = "LevelComplete";
-    failedClip.name = "LevelFailed";
   }
   ~OutcomeTest() override { FPSPlayer::hooks = {}; }
 
   void Build(int32_t level) {
     LevelSelection::levelSelected = level;
-    root = engine.CreateGameObject("Game");
-    root->SetActive(false);
-    auto* g = root->AddComponent<Game>();
-
-    GameObject* modelObject = Child("Model", root);
-    g->model = modelObject->AddComponent<Model>();
-    general = modelObject->AddComponent<GeneralModel>();
-    levelModel = modelObject->AddComponent<LevelModel>();
-    auto* sounds = modelObject->AddComponent<SoundModel>();
-    g->model->general = general;
-    g->model->level = levelModel;
-    g->model->sounds = sounds;
-    g->model->ui = modelObject->AddComponent<UIModel>();
-
-    GameObject* canvas = Child("Canvas", root);
-    for (int i = 0; i < kPanels; ++i)
-      general->panels.push_back(Child("Panel" + std::to_string(i), canvas));
+    BeginScene(kScreensScene);
+    AddPanels();
     general->objectives.assign(10, "objective");
     general->RateUsDialogue = Child("RateUsDialogue", canvas, false);
     general->RewardVideoPanel = Child("RewardVideoPanel", canvas, false);
@@ -86,115 +65,25 @@ class OutcomeTest : public test::EngineTest {
     levelModel->CompletedText = "All clear";
     levelModel->FailedText = "Busted";
     levelModel->FadeInAndOut = Child("Fade", canvas)->AddComponent<Animator>();
-
-    music = Child("Music", root);
-    sounds->CameraSource = Source(music);
-    sounds->PanelsSource = Source(music);
-    sounds->LevelsSource = Source(music);
-    sounds->GamePlay = &gamePlayClip;
-    sounds->LevelComplete = &completeClip;
-    sounds->LevelFailed = &failedClip;
-
-    GameObject* timerObject = Child("Timer", canvas);
-    timer = timerObject->AddComponent<Timer>();
-    timer->timerText = Label("TimerText", timerObject);
-    timer->DialogueTimeText = Label("DialogueTime", timerObject);
-    for (int i = 0; i < 3; ++i) {
-      timer->Medals.push_back(Child("Medal" + std::to_string(i), timerObject));
-      timer->DialogueMedals.push_back(Child("DialogueMedal" + std::to_string(i), timerObject));
-    }
-    general->timer = timer;
-
-    GameObject* viewObject = Child("View", root);
-    g->view = viewObject->AddComponent<View>();
-    GameObject* levelsObject = Child("Levels", viewObject);
-    g->view->level = levelsObject->AddComponent<Levels>();
-    for (int l = 0; l < 10; ++l) {
-      GameObject* levelObject = Child("Level" + std::to_string(l), levelsObject, l == level);
-      auto* view = levelObject->AddComponent<LevelView>();
-      view->TotalTime = totalTime;
-      view->OneStarDeductionTime = 50;
-      view->TwoStarDeductionTime = 30;
-      view->Destinations = Child("Destinations", levelObject)->transform();
-      for (int d = 0; d < kDestinations; ++d)
-        Child("Point" + std::to_string(d), view->Destinations->gameObject(), d == 0);
-      if (l == level) currentLevel = view;
-    }
-
-    GameObject* controllerObject = Child("Controller", root);
-    g->controller = controllerObject->AddComponent<Controller>();
-    controller = controllerObject->AddComponent<GeneralController>();
-    g->controller->general = controller;
-    g->controller->level = controllerObject->AddComponent<LevelController>();
-    g->controller->sound = controllerObject->AddComponent<SoundController>();
-    auto* players = controllerObject->AddComponent<PlayerController>();
-    g->controller->player = players;
-    for (int s = 0; s < 4; ++s) {
-      AllPlayers slot;
-      slot.Player = Child("Player" + std::to_string(s), root, s == kOnFootSlot);
-      players->players.push_back(slot);
-    }
-    onFoot = players->players[kOnFootSlot].Player.get();
+    AddMusic();
+    AddTimer();
+    AddLevels(10, kDestinations, level, {.total = totalTime, .oneStar = 50, .twoStar = 30});
+    AddPlayerSlots(kOnFootSlot);
+    onFoot = playerController->players[kOnFootSlot].Player.get();
     fpsPlayer = onFoot->AddComponent<FPSPlayer>();
     onFoot->transform()->setPosition({5, 0, 7});
     onFoot->transform()->setRotation(Quaternion::Euler({0, 90, 0}));
 
-    root->SetActive(true);
+    WakeScene();
     Frames(1);
-    controller->btnEvents("Ok");
+    screens->btnEvents("Ok");
     logLines.clear();
   }
 
-  GameObject* Child(const std::string& name, GameObject* parent, bool active = true) {
-    GameObject* o = engine.CreateGameObject(name, parent ? parent->transform() : nullptr);
-    o->SetActive(active);
-    return o;
-  }
-  Text* Label(const std::string& name, GameObject* parent) {
-    return Child(name, parent)->AddComponent<Text>();
-  }
-  AudioSource* Source(GameObject* holder) {
-    auto* s = holder->AddComponent<AudioSource>();
-    s->loop = true;
-    return s;
-  }
-
-  int ShownPanel() const {
-    int shown = -1;
-    for (int i = 0; i < kPanels; ++i) {
-      if (!general->panels[size_t(i)]->activeSelf()) continue;
-      shown = shown == -1 ? i : -2;
-    }
-    return shown;
-  }
-  std::string Music() const {
-    std::string out;
-    for (const std::string& clip : audio->PlayingClips(music))
-      out += (out.empty() ? "" : ",") + clip;
-    return out;
-  }
-  int Interstitials() const {
-    int n = 0;
-    for (const auto& l : logLines)
-      n += l.find("ShowInterstitialMediation(") != std::string::npos ? 1 : 0;
-    return n;
-  }
-  void Seconds(float seconds) { Frames(int(seconds * 60.f + 0.5f)); }
-
-  std::unique_ptr<SavedStore> store;
-  AudioSystem* audio = nullptr;
-  AudioClip gamePlayClip, completeClip, failedClip;
   float totalTime = 180;  // seconds: every level's allowance
 
-  GameObject* root = nullptr;
-  GameObject* music = nullptr;
   GameObject* onFoot = nullptr;
   FPSPlayer* fpsPlayer = nullptr;
-  GeneralModel* general = nullptr;
-  LevelModel* levelModel = nullptr;
-  LevelView* currentLevel = nullptr;
-  Timer* timer = nullptr;
-  GeneralController* controller = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -238,7 +127,7 @@ TEST_P(WinTest, WinningSavesMedalsBestTimeCashAndTheUnlock) {
     return std::count(written.begin(), written.end(), key) > 0;
   };
 
-  controller->LevelComplete();
+  screens->LevelComplete();
 
   EXPECT_EQ(store->GetInt(keys::StarKey(c.level)), c.after.star);
   EXPECT_EQ(store->GetInt(keys::TimeKey(c.level)), c.after.time);
@@ -427,28 +316,28 @@ TEST_F(OutcomeTest, TheFinalStepWaitsEndTimeAndRunsOnceWhoeverCallsFirst) {
   levelModel->isLevelEndTime = true;
   levelModel->EndTime = 3;
   levelModel->isLevelCompleteExtraText = true;
-  controller->LevelComplete();
+  screens->LevelComplete();
   EXPECT_EQ(ShownPanel(), GeneralController::kNoControlsPanel);
   EXPECT_EQ(levelModel->levelCompleteText->text, "All clear");
   EXPECT_TRUE(levelModel->levelCompleteText->gameObject()->activeSelf());
   EXPECT_EQ(store->GetInt(keys::Level), 0);
 
-  Seconds(1);
+  RunFor(1);
   EXPECT_EQ(ShownPanel(), GeneralController::kNoControlsPanel);
   // The closing effect ends first and runs the final step...
-  controller->CompletelyLevelEnd();
+  screens->CompletelyLevelEnd();
   EXPECT_EQ(ShownPanel(), GeneralController::kLevelCompletePanel);
   EXPECT_EQ(store->GetInt(keys::Level), 1);
   // ...so the scheduled one finds it done.
   store->SetInt(keys::Level, 0);
-  Seconds(3);
+  RunFor(3);
   EXPECT_EQ(store->GetInt(keys::Level), 0);
   EXPECT_EQ(Interstitials(), 1);
 }
 
 TEST_F(OutcomeTest, WithoutExtraTextTheTextWidgetsAreHidden) {
   Build(0);
-  controller->LevelComplete();
+  screens->LevelComplete();
   EXPECT_FALSE(levelModel->levelCompleteText->gameObject()->activeSelf());
 }
 
@@ -470,7 +359,7 @@ TEST_F(OutcomeTest, GameOverPaysTheEarnedCashOnlyWhenTheSceneSaysSo) {
     levelModel->isLevelFailedExtraText = c.extraText;
     currentLevel->EarnedCash = 120.75f;
 
-    controller->GameOver();
+    screens->GameOver();
 
     EXPECT_TRUE(general->isGameOver);
     EXPECT_EQ(ShownPanel(), GeneralController::kGameOverPanel);
@@ -507,10 +396,10 @@ TEST_F(OutcomeTest, OnFootDeathShowsTheEffectWherePlayerStoodAndTheScreenFiveSec
   EXPECT_NEAR(effect->transform()->eulerAngles().y, 90.f, 1e-3f);
   EXPECT_FALSE(onFoot->activeSelf());
 
-  Seconds(4.9f);
+  RunFor(4.9f);
   EXPECT_EQ(ShownPanel(), GeneralController::kNoControlsPanel);
   EXPECT_EQ(Interstitials(), 0);
-  Seconds(0.2f);
+  RunFor(0.2f);
   EXPECT_EQ(ShownPanel(), GeneralController::kGameOverPanel);
   EXPECT_EQ(Interstitials(), 1);
 }
@@ -519,11 +408,11 @@ TEST_F(OutcomeTest, TheSceneDelayWaitsBeforeTheGameOverScreen) {
   Build(0);
   levelModel->isGameOverDelay = true;
   levelModel->GameOverDelay = 2;
-  controller->GameOver();
+  screens->GameOver();
   EXPECT_FALSE(general->FPSDeathEffect->activeSelf());  // not an on-foot death
-  Seconds(1.9f);
+  RunFor(1.9f);
   EXPECT_EQ(ShownPanel(), GeneralController::kNoControlsPanel);
-  Seconds(0.2f);
+  RunFor(0.2f);
   EXPECT_EQ(ShownPanel(), GeneralController::kGameOverPanel);
 }
 
@@ -551,9 +440,9 @@ TEST_F(OutcomeTest, AnOutcomeIsFinal) {
     general->isCalculateAwardOnFailed = true;
     currentLevel->EarnedCash = 40;
     for (Step step : {c.first, c.second}) {
-      if (step == Win) controller->LevelComplete();
-      if (step == Lose) controller->GameOver();
-      if (step == TimeUp) controller->TimesUp();
+      if (step == Win) screens->LevelComplete();
+      if (step == Lose) screens->GameOver();
+      if (step == TimeUp) screens->TimesUp();
     }
     EXPECT_EQ(ShownPanel(), c.panel);
     EXPECT_EQ(store->GetInt(keys::Cash), c.cash);
@@ -572,7 +461,7 @@ TEST_F(OutcomeTest, AnOutcomeIsFinal) {
 TEST_F(OutcomeTest, TimeUpOffersAVideoAndAWatchedOneGivesFortySecondsMore) {
   totalTime = 2;
   Build(0);
-  Seconds(2.1f);  // the timer runs out and reports time up
+  RunFor(2.1f);  // the timer runs out and reports time up
 
   EXPECT_EQ(ShownPanel(), GeneralController::kTimeUpPanel);
   EXPECT_EQ(engine.time().timeScale, 0.f);
@@ -582,13 +471,13 @@ TEST_F(OutcomeTest, TimeUpOffersAVideoAndAWatchedOneGivesFortySecondsMore) {
   EXPECT_EQ(store->GetInt(keys::Cash), 0);  // running out of time pays nothing
 
   // The watch-video button alternates the network like the interstitials.
-  controller->ShowRewardVideo();
-  controller->ShowRewardVideo();
+  screens->ShowRewardVideo();
+  screens->ShowRewardVideo();
   EXPECT_TRUE(Logged("ad call skipped: ShowRewardedVideoMediation(1)"));
   EXPECT_TRUE(Logged("ad call skipped: ShowRewardedVideoMediation(0)"));
   EXPECT_EQ(Interstitials(), 0);
 
-  controller->GiveExtraTime();
+  screens->GiveExtraTime();
   EXPECT_EQ(engine.time().timeScale, 1.f);
   EXPECT_EQ(ShownPanel(), GeneralController::kControlsPanel);
   EXPECT_FALSE(general->RewardVideoPanel->activeSelf());
@@ -596,18 +485,18 @@ TEST_F(OutcomeTest, TimeUpOffersAVideoAndAWatchedOneGivesFortySecondsMore) {
   EXPECT_EQ(timer->timeStart, 40.f);
 
   // The medals follow the new remaining time (thresholds 50 and 30).
-  Seconds(1);
+  RunFor(1);
   EXPECT_NEAR(timer->timeStart, 39.f, 0.05f);
   EXPECT_EQ(timer->currentMedals, 2);
-  Seconds(10);
+  RunFor(10);
   EXPECT_EQ(timer->currentMedals, 1);
   EXPECT_EQ(ShownPanel(), GeneralController::kControlsPanel);
 }
 
 TEST_F(OutcomeTest, DecliningTheVideoClosesTheOfferWithAnInterstitial) {
   Build(0);
-  controller->TimesUp();
-  controller->CloseRewardPanelAndShowAd(general->RewardVideoPanel.get());
+  screens->TimesUp();
+  screens->CloseRewardPanelAndShowAd(general->RewardVideoPanel.get());
   EXPECT_FALSE(general->RewardVideoPanel->activeSelf());
   EXPECT_EQ(Interstitials(), 1);
   EXPECT_EQ(ShownPanel(), GeneralController::kTimeUpPanel);

@@ -13,7 +13,7 @@
 #include "core/PlayerController.h"
 #include "core/PlayerTypes.h"
 #include "core/Timer.h"
-#include "engine_test_support.h"
+#include "game_scene_fixture.h"
 #include "platform/fps.h"
 #include "platform/minimap.h"
 #include "platform/store.h"
@@ -24,46 +24,31 @@ namespace {
 
 const char* const kSlotNames[] = {"Bike", "Car", "OnFoot", "HeliCopter"};
 
-// A gameplay scene cut down to what switching touches.
-class PlayersTest : public EngineTest {
+// A gameplay scene cut down to what switching touches. Every slot starts
+// active, and so does the on-foot rig, until the first switch.
+class PlayersTest : public GameSceneTest {
  protected:
   PlayersTest() {
     RegisterPackageTypes();
     RegisterUiTypes();
     RegisterPlayerTypes();
-    store = SavedStore::OpenInMemory();
-    engine.SetStore(store.get());
+    BeginScene({.playerController = true});
 
-    auto* game = engine.CreateGameObject("Game")->AddComponent<Game>();
-    auto* model = engine.CreateGameObject("Model")->AddComponent<Model>();
-    general = engine.CreateGameObject("GeneralModel")->AddComponent<GeneralModel>();
-    auto* controllers = engine.CreateGameObject("Controller")->AddComponent<Controller>();
-    controller = engine.CreateGameObject("PlayerController")->AddComponent<PlayerController>();
-    game->model = model;
-    game->controller = controllers;
-    model->general = general;
-    controllers->player = controller;
-
-    map = engine.CreateGameObject("MinimapCamera")->AddComponent<Minimap>();
+    map = Child("MinimapCamera", root)->AddComponent<Minimap>();
     general->minimap = map;
 
-    mainCam = engine.CreateGameObject("MainCam");
+    mainCam = Child("MainCam", root);
     bikeCamera = mainCam->AddComponent<BikeCamera>();
     carCamera = mainCam->AddComponent<VehicleCameraController>();
-    heliCam = engine.CreateGameObject("HeliCam");
-    controller->MainCam = mainCam;
-    controller->FollowTargetCam = heliCam;
+    heliCam = Child("HeliCam", root);
+    playerController->MainCam = mainCam;
+    playerController->FollowTargetCam = heliCam;
 
-    for (const char* name : kSlotNames) {
-      AllPlayers slot;
-      slot.Player = engine.CreateGameObject(name);
-      slot.Controls = engine.CreateGameObject(std::string(name) + "Controls");
-      controller->players.push_back(slot);
-    }
+    AddPlayerSlots(kEverySlot, /*withControls=*/true);
     // The on-foot rig stands apart from the slot's object; the slot's group
     // switches it.
-    onFootPlayer = engine.CreateGameObject("FPSController");
-    onFootCamera = engine.CreateGameObject("FPSCamera");
+    onFootPlayer = Child("FPSController", root);
+    onFootCamera = Child("FPSCamera", root);
     group = Slot(2).Player->AddComponent<FPSThings>();
     group->FpsAllThings = {onFootPlayer, onFootCamera};
 
@@ -71,20 +56,18 @@ class PlayersTest : public EngineTest {
     spawn->setPosition({12, 0.5f, -3});
     spawn->setRotation(Quaternion::Euler(0, 135, 0));
 
-    controller->LookAtTargetSetting.AddListener([this](float) {
-      GameObject* active = controller->currentActivePlayer.get();
+    playerController->LookAtTargetSetting.AddListener([this](float) {
+      GameObject* active = playerController->currentActivePlayer.get();
       lookAtTargets.push_back(active);
       // Handlers see the player already placed.
       placedWhenNotified = active && active->transform()->position() == spawn->position();
     });
+    WakeScene();
     Frames(1);
   }
-  ~PlayersTest() override {
-    FPSPlayer::hooks = {};
-    engine.SetStore(nullptr);
-  }
+  ~PlayersTest() override { FPSPlayer::hooks = {}; }
 
-  const AllPlayers& Slot(int i) const { return controller->players[size_t(i)]; }
+  const AllPlayers& Slot(int i) const { return playerController->players[size_t(i)]; }
 
   // Which slots have their player and their controls active.
   std::vector<int> ActiveSlots() const {
@@ -98,9 +81,6 @@ class PlayersTest : public EngineTest {
     return out;
   }
 
-  std::unique_ptr<SavedStore> store;
-  GeneralModel* general = nullptr;
-  PlayerController* controller = nullptr;
   Minimap* map = nullptr;
   GameObject* mainCam = nullptr;
   BikeCamera* bikeCamera = nullptr;
@@ -132,8 +112,8 @@ TEST_F(PlayersTest, EachSlotGetsItsPlayerControlsAndCameras) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("to ") + kSlotNames[c.slot]);
-    controller->ActivateSelectedPlayer(c.from, spawn);
-    controller->ActivateSelectedPlayer(c.slot, spawn);
+    playerController->ActivateSelectedPlayer(c.from, spawn);
+    playerController->ActivateSelectedPlayer(c.slot, spawn);
 
     EXPECT_EQ(ActiveSlots(), std::vector<int>{c.slot});
     EXPECT_EQ(general->selected_player, c.slot);
@@ -143,7 +123,7 @@ TEST_F(PlayersTest, EachSlotGetsItsPlayerControlsAndCameras) {
     EXPECT_EQ(mainCam->activeSelf(), c.mainCamActive);
 
     GameObject* placed = c.slot == 2 ? onFootPlayer : Slot(c.slot).Player.get();
-    EXPECT_EQ(controller->currentActivePlayer.get(), placed);
+    EXPECT_EQ(playerController->currentActivePlayer.get(), placed);
     EXPECT_EQ(map->target.get(), placed->transform());
     EXPECT_EQ(placed->transform()->position(), spawn->position());
     EXPECT_LT(Quaternion::Angle(placed->transform()->rotation(), spawn->rotation()), 0.01f);
@@ -152,7 +132,7 @@ TEST_F(PlayersTest, EachSlotGetsItsPlayerControlsAndCameras) {
 }
 
 TEST_F(PlayersTest, FromTheCarToOnFootSwitchesTheWholeGroup) {
-  controller->ActivateSelectedPlayer(1, spawn);
+  playerController->ActivateSelectedPlayer(1, spawn);
   EXPECT_FALSE(onFootPlayer->activeSelf());
   EXPECT_FALSE(onFootCamera->activeSelf());
   Transform* elsewhere = engine.CreateGameObject("Roof")->transform();
@@ -160,7 +140,7 @@ TEST_F(PlayersTest, FromTheCarToOnFootSwitchesTheWholeGroup) {
   elsewhere->setRotation(Quaternion::Euler(0, -90, 0));
   Vector3 slotObjectWas = Slot(2).Player->transform()->position();
 
-  controller->ActivateSelectedPlayer(2, elsewhere);
+  playerController->ActivateSelectedPlayer(2, elsewhere);
 
   EXPECT_FALSE(Slot(1).Player->activeSelf());
   EXPECT_FALSE(Slot(1).Controls->activeSelf());
@@ -174,16 +154,16 @@ TEST_F(PlayersTest, FromTheCarToOnFootSwitchesTheWholeGroup) {
   EXPECT_EQ(map->target.get(), onFootPlayer->transform());
 
   // Leaving the on-foot slot switches the group off again.
-  controller->ActivateSelectedPlayer(0, spawn);
+  playerController->ActivateSelectedPlayer(0, spawn);
   EXPECT_FALSE(onFootPlayer->activeSelf());
   EXPECT_FALSE(onFootCamera->activeSelf());
 }
 
 TEST_F(PlayersTest, SwitchingToTheActiveSlotPlacesAgainAndNotifiesAgain) {
-  controller->ActivateSelectedPlayer(1, spawn);
+  playerController->ActivateSelectedPlayer(1, spawn);
   EXPECT_TRUE(placedWhenNotified);
   Slot(1).Player->transform()->setPosition({300, 0, 300});  // driven away
-  controller->ActivateSelectedPlayer(1, spawn);
+  playerController->ActivateSelectedPlayer(1, spawn);
   EXPECT_EQ(Slot(1).Player->transform()->position(), spawn->position());
   ASSERT_EQ(lookAtTargets.size(), 2u);
   EXPECT_EQ(lookAtTargets[1], Slot(1).Player.get());
@@ -192,11 +172,11 @@ TEST_F(PlayersTest, SwitchingToTheActiveSlotPlacesAgainAndNotifiesAgain) {
 }
 
 TEST_F(PlayersTest, ANumberThatIsNoSlotChangesNothing) {
-  controller->ActivateSelectedPlayer(1, spawn);
+  playerController->ActivateSelectedPlayer(1, spawn);
   for (int number : {4, -1, 17}) {
     SCOPED_TRACE(number);
     logLines.clear();
-    controller->ActivateSelectedPlayer(number, spawn);
+    playerController->ActivateSelectedPlayer(number, spawn);
     EXPECT_TRUE(Logged("no player slot " + std::to_string(number)));
     EXPECT_EQ(general->selected_player, 1);
     EXPECT_EQ(ActiveSlots(), std::vector<int>{1});
@@ -209,16 +189,16 @@ TEST_F(PlayersTest, ANumberThatIsNoSlotChangesNothing) {
 TEST_F(PlayersTest, AnOnFootSlotWithoutItsGroupPlacesTheSlotsOwnPlayer) {
   Destroy(group);
   Frames(1);
-  controller->ActivateSelectedPlayer(2, spawn);
+  playerController->ActivateSelectedPlayer(2, spawn);
   EXPECT_TRUE(Logged("has no FPSThings"));
-  EXPECT_EQ(controller->currentActivePlayer.get(), Slot(2).Player.get());
+  EXPECT_EQ(playerController->currentActivePlayer.get(), Slot(2).Player.get());
   EXPECT_EQ(Slot(2).Player->transform()->position(), spawn->position());
   EXPECT_EQ(ActiveSlots(), std::vector<int>{2});
 }
 
 TEST_F(PlayersTest, MissingPositionKeepsThePlayerWhereItIsButStillSwitches) {
   Slot(0).Player->transform()->setPosition({1, 2, 3});
-  controller->ActivateSelectedPlayer(0, nullptr);
+  playerController->ActivateSelectedPlayer(0, nullptr);
   EXPECT_TRUE(Logged("no position given for slot 0"));
   EXPECT_EQ(Slot(0).Player->transform()->position(), (Vector3{1, 2, 3}));
   EXPECT_EQ(ActiveSlots(), std::vector<int>{0});
@@ -239,7 +219,6 @@ TEST_F(PlayersTest, TheOnFootPlayerStartsStrongerOnTheLastLevel) {
 
 TEST_F(PlayersTest, DyingOnFootEndsTheLevelForTheOnFootSlot) {
   // The level flow's side: the general controller with what losing uses.
-  Game* game = FindObjectOfType<Game>();
   auto* level = engine.CreateGameObject("LevelModel")->AddComponent<LevelModel>();
   game->model->level = level;
   general->timer = engine.CreateGameObject("Timer")->AddComponent<Timer>();
@@ -251,7 +230,7 @@ TEST_F(PlayersTest, DyingOnFootEndsTheLevelForTheOnFootSlot) {
   Frames(1);
 
   auto* player = onFootPlayer->AddComponent<FPSPlayer>();
-  controller->ActivateSelectedPlayer(2, spawn);
+  playerController->ActivateSelectedPlayer(2, spawn);
   Frames(1);
   player->ApplyDamage(99);
   EXPECT_FALSE(general->isFPSDeath);

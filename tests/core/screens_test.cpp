@@ -15,9 +15,9 @@
 #include "core/SavedKeys.h"
 #include "core/ScreenTypes.h"
 #include "core/StartingEffect.h"
-#include "engine_test_support.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/VehicleSelection.h"
+#include "game_scene_fixture.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/content.h"
@@ -29,18 +29,16 @@
 namespace cm {
 namespace {
 
-constexpr int kPanels = 8;
 constexpr int kDestinations = 3;
 
 // The gameplay scene as the screens see it: eight panels and the widgets the
 // buttons touch, the three music sources (on one object, so the music heard
 // is one list), ten levels of three destinations each, a timer, the four
 // player slots, and a scene manager that knows the scenes the buttons load.
-class ScreensTest : public test::EngineTest {
+class ScreensTest : public test::GameSceneTest {
  protected:
-  ScreensTest() : store(SavedStore::OpenInMemory()), content(Content::Empty()) {
+  ScreensTest() : content(Content::Empty()) {
     RegisterScreenTypes();
-    engine.SetStore(store.get());
     for (const char* scene : {"Loading", "GamePlay", "MainMenu"})
       content->AddSceneText(scene, R"({"objects": []})");
     scenes = engine.AddModule(std::make_unique<SceneManager>(engine, *content));
@@ -50,37 +48,15 @@ class ScreensTest : public test::EngineTest {
     AdCalls::setIsAdmobRewardAd(false);
     LevelSelection::levelSelected = 0;
     VehicleSelection::selectedVehicle = 0;
-    for (auto* clip : {&objectiveClip, &pauseClip, &gamePlayClip, &completeClip, &failedClip})
-      clip->length = 600;
-    objectiveClip.name = "ObjectiveMenu";
-    pauseClip.name = "PauseMenu";
-    gamePlayClip.name = "GamePlay";
-    completeClip.name = "LevelComplete";
-    failedClip.name = "LevelFailed";
   }
 
   // Builds the scene for level `level` and runs its first frame (the
   // objective panel is up and time stands still).
   void Build(int32_t level) {
     LevelSelection::levelSelected = level;
-    root = engine.CreateGameObject("Game");
-    root->SetActive(false);  // everything is wired before the first Awake
-    auto* g = root->AddComponent<Game>();
-
-    GameObject* modelObject = Child("Model", root);
-    g->model = modelObject->AddComponent<Model>();
-    general = modelObject->AddComponent<GeneralModel>();
-    levelModel = modelObject->AddComponent<LevelModel>();
-    auto* sounds = modelObject->AddComponent<SoundModel>();
-    g->model->general = general;
-    g->model->level = levelModel;
-    g->model->sounds = sounds;
-    g->model->ui = modelObject->AddComponent<UIModel>();
-
-    GameObject* canvas = Child("Canvas", root);
-    for (int i = 0; i < kPanels; ++i)
-      general->panels.push_back(Child("Panel" + std::to_string(i), canvas));
-    general->objText = Child("ObjText", canvas)->AddComponent<Text>();
+    BeginScene(kScreensScene);
+    AddPanels();
+    general->objText = Label("ObjText", canvas);
     for (int i = 0; i < 10; ++i)
       general->objectives.push_back("Objective of level " + std::to_string(i));
     general->RateUsDialogue = Child("RateUsDialogue", canvas, false);
@@ -89,119 +65,28 @@ class ScreensTest : public test::EngineTest {
     general->pickbtn = Child("PickButton", canvas);
     general->OpenButton = Child("OpenButton", canvas)->AddComponent<Button>();
     general->skipButton = Child("SkipButton", canvas, false);
-
-    music = Child("Music", root);
-    sounds->CameraSource = Source(music);
-    sounds->PanelsSource = Source(music);
-    sounds->LevelsSource = Source(music);
-    sounds->ObjectiveMenu = &objectiveClip;
-    sounds->PauseMenu = &pauseClip;
-    sounds->GamePlay = &gamePlayClip;
-    sounds->LevelComplete = &completeClip;
-    sounds->LevelFailed = &failedClip;
-
-    GameObject* timerObject = Child("Timer", canvas);
-    timer = timerObject->AddComponent<Timer>();
-    timer->timerText = Child("TimerText", timerObject)->AddComponent<Text>();
-    timer->DialogueTimeText = Child("DialogueTime", timerObject)->AddComponent<Text>();
-    for (int i = 0; i < 3; ++i) {
-      timer->Medals.push_back(Child("Medal" + std::to_string(i), timerObject));
-      timer->DialogueMedals.push_back(Child("DialogueMedal" + std::to_string(i), timerObject));
-    }
-    general->timer = timer;
+    AddMusic();
+    AddTimer();
 
     mapObject = Child("Map", root);
     auto* map = mapObject->AddComponent<Minimap>();
+    AddLevels(10, kDestinations, level);
+    for (LevelView* view : levels)
+      for (int d = 0; d < kDestinations; ++d)
+        view->Destinations->GetChild(d)->gameObject()->AddComponent<MinimapMarker>()->map = map;
+    AddPlayerSlots(0);
 
-    GameObject* viewObject = Child("View", root);
-    g->view = viewObject->AddComponent<View>();
-    GameObject* levelsObject = Child("Levels", viewObject);
-    g->view->level = levelsObject->AddComponent<Levels>();
-    for (int l = 0; l < 10; ++l) {
-      // Only the played level is active, so it registers as the current
-      // level while the scene wakes, before any Start.
-      GameObject* levelObject = Child("Level" + std::to_string(l), levelsObject, l == level);
-      auto* view = levelObject->AddComponent<LevelView>();
-      view->TotalTime = 180;
-      view->OneStarDeductionTime = 120;
-      view->TwoStarDeductionTime = 60;
-      view->Destinations = Child("Destinations", levelObject)->transform();
-      for (int d = 0; d < kDestinations; ++d) {
-        GameObject* point =
-            Child("Point" + std::to_string(d), view->Destinations->gameObject(), d == 0);
-        point->AddComponent<MinimapMarker>()->map = map;
-      }
-      if (l == level) currentLevel = view;
-    }
-
-    GameObject* controllerObject = Child("Controller", root);
-    g->controller = controllerObject->AddComponent<Controller>();
-    controller = controllerObject->AddComponent<GeneralController>();
-    g->controller->general = controller;
-    g->controller->level = controllerObject->AddComponent<LevelController>();
-    g->controller->sound = controllerObject->AddComponent<SoundController>();
-    auto* players = controllerObject->AddComponent<PlayerController>();
-    g->controller->player = players;
-    for (int s = 0; s < 4; ++s) {
-      AllPlayers slot;
-      slot.Player = Child("Player" + std::to_string(s), root, s == 0);
-      players->players.push_back(slot);
-    }
-
-    root->SetActive(true);
+    WakeScene();
     Frames(1);
   }
 
-  GameObject* Child(const std::string& name, GameObject* parent, bool active = true) {
-    GameObject* o = engine.CreateGameObject(name, parent ? parent->transform() : nullptr);
-    o->SetActive(active);
-    return o;
-  }
-  AudioSource* Source(GameObject* holder) {
-    auto* s = holder->AddComponent<AudioSource>();
-    s->loop = true;
-    return s;
-  }
-
-  // Index of the one panel shown; -1 for none, -2 for several.
-  int ShownPanel() const {
-    int shown = -1;
-    for (int i = 0; i < kPanels; ++i) {
-      if (!general->panels[size_t(i)]->activeSelf()) continue;
-      shown = shown == -1 ? i : -2;
-    }
-    return shown;
-  }
-  // The clips heard on the music object, in start order.
-  std::string Music() const {
-    std::string out;
-    for (const std::string& clip : audio->PlayingClips(music))
-      out += (out.empty() ? "" : ",") + clip;
-    return out;
-  }
-  int Count(std::string_view text) const {
-    int n = 0;
-    for (const auto& l : logLines) n += l.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
   GameObject* Destination(int d) const {
     return currentLevel->Destinations->GetChild(d)->gameObject();
   }
 
-  std::unique_ptr<SavedStore> store;
   std::unique_ptr<Content> content;
   SceneManager* scenes = nullptr;
-  AudioSystem* audio = nullptr;
-  AudioClip objectiveClip, pauseClip, gamePlayClip, completeClip, failedClip;
-
-  GameObject* root = nullptr;
-  GameObject* music = nullptr;
   GameObject* mapObject = nullptr;
-  GeneralModel* general = nullptr;
-  LevelModel* levelModel = nullptr;
-  LevelView* currentLevel = nullptr;
-  Timer* timer = nullptr;
-  GeneralController* controller = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -234,7 +119,7 @@ TEST_F(ScreensTest, ObjectivesWithoutAnEntryForTheLevelAreReported) {
   // stays as it was and the rest of the start goes on.
   general->objectives.resize(3);
   general->objText->text = "unchanged";
-  controller->Start();
+  screens->Start();
   EXPECT_EQ(general->objText->text, "unchanged");
   EXPECT_TRUE(Logged("objectives has no entry for level index 9"));
   EXPECT_EQ(ShownPanel(), GeneralController::kObjectivePanel);
@@ -247,8 +132,8 @@ TEST_F(ScreensTest, ActivatingPanelsShowsExactlyTheChosenOne) {
     int shown;  // -1: none
   } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {-1, -1}, {8, -1}};
   for (const Case& c : cases) {
-    controller->activatingPanels(5);  // something else showing first
-    controller->activatingPanels(c.val);
+    screens->activatingPanels(5);  // something else showing first
+    screens->activatingPanels(c.val);
     EXPECT_EQ(ShownPanel(), c.shown) << "activatingPanels(" << c.val << ")";
   }
 }
@@ -276,12 +161,12 @@ class ButtonTest : public ScreensTest, public ::testing::WithParamInterface<Butt
 TEST_P(ButtonTest, ButtonDoesWhatItsNameSays) {
   const ButtonCase& c = GetParam();
   Build(4);
-  controller->btnEvents(c.name);
+  screens->btnEvents(c.name);
 
   EXPECT_EQ(ShownPanel(), c.panel);
   EXPECT_EQ(engine.time().timeScale, c.timeScale);
   EXPECT_EQ(Music(), c.music);
-  EXPECT_EQ(Count("ShowInterstitialMediation("), c.interstitials);
+  EXPECT_EQ(LoggedCount("ShowInterstitialMediation("), c.interstitials);
   EXPECT_EQ(LevelSelection::levelSelected, c.levelSelected);
   EXPECT_EQ(store->GetInt(keys::RateUs), 0);
   EXPECT_TRUE(general->MiniMapObject->activeSelf() != (std::string(c.name) == "Ok"));
@@ -313,31 +198,31 @@ INSTANTIATE_TEST_SUITE_P(ScreensTest, ButtonTest,
 
 TEST_F(ScreensTest, PauseTwiceRequestsTwoInterstitialsAlternatingTheNetwork) {
   Build(0);
-  controller->btnEvents("Pause");
-  controller->btnEvents("Pause");
+  screens->btnEvents("Pause");
+  screens->btnEvents("Pause");
   EXPECT_EQ(ShownPanel(), GeneralController::kPausePanel);
   // The flag starts false: the first request prefers the first network.
-  EXPECT_EQ(Count("ad call skipped: ShowInterstitialMediation(1)"), 1);
-  EXPECT_EQ(Count("ad call skipped: ShowInterstitialMediation(0)"), 1);
+  EXPECT_EQ(LoggedCount("ad call skipped: ShowInterstitialMediation(1)"), 1);
+  EXPECT_EQ(LoggedCount("ad call skipped: ShowInterstitialMediation(0)"), 1);
   EXPECT_FALSE(AdCalls::isAdmobAd());
   // The alternation carries over to the next request, whoever makes it.
-  controller->btnEvents("Home");
-  EXPECT_EQ(Count("ad call skipped: ShowInterstitialMediation(1)"), 2);
+  screens->btnEvents("Home");
+  EXPECT_EQ(LoggedCount("ad call skipped: ShowInterstitialMediation(1)"), 2);
 }
 
 TEST_F(ScreensTest, ResumeAfterPausingDuringTheOpeningEffectsShowsTheControls) {
   Build(0);
-  controller->btnEvents("Ok");
+  screens->btnEvents("Ok");
   ASSERT_EQ(ShownPanel(), GeneralController::kNoControlsPanel);
   Frames(10);
-  controller->btnEvents("Pause");
+  screens->btnEvents("Pause");
   EXPECT_EQ(engine.time().timeScale, 0.f);
   EXPECT_EQ(Music(), "PauseMenu");
   float frozen = timer->timeStart;
   Frames(10);
   EXPECT_EQ(timer->timeStart, frozen);
 
-  controller->btnEvents("Resume");
+  screens->btnEvents("Resume");
   EXPECT_EQ(ShownPanel(), GeneralController::kControlsPanel);
   EXPECT_EQ(engine.time().timeScale, 1.f);
   EXPECT_EQ(Music(), "GamePlay");
@@ -351,7 +236,7 @@ TEST_F(ScreensTest, PromotionButtonsOpenAnEmptyAddress) {
   engine.events().Subscribe([&](const EngineEvent& e) {
     if (e.kind == "app.openurl") opened.push_back(e.data["url"].get<std::string>());
   });
-  for (const char* name : {"Game1", "Game2", "Game3"}) controller->btnEvents(name);
+  for (const char* name : {"Game1", "Game2", "Game3"}) screens->btnEvents(name);
   EXPECT_EQ(opened, (std::vector<std::string>{"", "", ""}));
   EXPECT_EQ(ShownPanel(), GeneralController::kObjectivePanel);
 }
@@ -377,7 +262,7 @@ TEST_F(ScreensTest, RateUsDialogueShowsOnLevelsThreeAndSevenUntilRated) {
     general->selected_level = c.level;
     store->SetInt(keys::RateUs, c.rated);
     general->RateUsDialogue->SetActive(c.shownBefore);
-    controller->LikeItDialogue();
+    screens->LikeItDialogue();
     EXPECT_EQ(general->RateUsDialogue->activeSelf(), c.shownAfter)
         << "level " << c.level << ", RateUs " << c.rated << ", shown before " << c.shownBefore;
   }
@@ -385,33 +270,33 @@ TEST_F(ScreensTest, RateUsDialogueShowsOnLevelsThreeAndSevenUntilRated) {
 
 TEST_F(ScreensTest, AfterLikeItTheDialogueStaysAwayOnEveryLevel) {
   Build(7);
-  controller->LikeItDialogue();
+  screens->LikeItDialogue();
   ASSERT_TRUE(general->RateUsDialogue->activeSelf());
 
-  controller->btnEvents("LikeIt");
+  screens->btnEvents("LikeIt");
   EXPECT_EQ(store->GetInt(keys::RateUs), 1);
   EXPECT_FALSE(general->RateUsDialogue->activeSelf());
   EXPECT_TRUE(Logged("ad call skipped: RateUs()"));
 
   for (int32_t level : {3, 7}) {
     general->selected_level = level;
-    controller->LikeItDialogue();
+    screens->LikeItDialogue();
     EXPECT_FALSE(general->RateUsDialogue->activeSelf()) << "level " << level;
   }
 }
 
 TEST_F(ScreensTest, RateUsAndDismissButtons) {
   Build(3);
-  controller->LikeItDialogue();
-  controller->btnEvents("Dismiss");
+  screens->LikeItDialogue();
+  screens->btnEvents("Dismiss");
   EXPECT_FALSE(general->RateUsDialogue->activeSelf());
   EXPECT_EQ(store->GetInt(keys::RateUs), 0);  // dismissing is not rating
-  controller->LikeItDialogue();
+  screens->LikeItDialogue();
   EXPECT_TRUE(general->RateUsDialogue->activeSelf());
 
-  controller->btnEvents("RateUs");
+  screens->btnEvents("RateUs");
   EXPECT_EQ(store->GetInt(keys::RateUs), 1);
-  EXPECT_EQ(Count("ad call skipped: RateUs()"), 1);
+  EXPECT_EQ(LoggedCount("ad call skipped: RateUs()"), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +308,7 @@ TEST_F(ScreensTest, PickItemTakesTheItemAndCompletesTheDestination) {
   ASSERT_TRUE(marker->iconObject);
   Ref<GameObject> icon = marker->iconObject;
 
-  controller->PickItem();
+  screens->PickItem();
   Frames(1);
 
   EXPECT_FALSE(general->PickableItem->activeSelf());
@@ -485,7 +370,7 @@ TEST_F(DoorTest, OpenItCompletesTheDestinationOnlyForTheDoorTheLevelNames) {
     Animator* door = Door(c.tag);
     general->DoorAnim = door;
 
-    controller->OpenIt();
+    screens->OpenIt();
 
     std::string row = std::string("door ") + c.tag + " flags " + std::to_string(c.main) +
                       std::to_string(c.room1) + std::to_string(c.room2) + std::to_string(c.room3);
@@ -498,7 +383,7 @@ TEST_F(DoorTest, OpenItCompletesTheDestinationOnlyForTheDoorTheLevelNames) {
 TEST_F(DoorTest, OpenItWithoutADoorInReachDoesNothing) {
   Build(0);
   currentLevel->isdoorOpenDestination = true;
-  controller->OpenIt();
+  screens->OpenIt();
   EXPECT_TRUE(general->OpenButton->gameObject()->activeSelf());
   EXPECT_EQ(currentLevel->currentDestination, 0);
 }
@@ -531,11 +416,11 @@ TEST_F(ScreensTest, SkipMovesTheClosingEffectAfterAWinElseTheOpeningOne) {
   currentLevel->EndingEffects = closing->gameObject();
   opening->gameObject()->SetActive(true);
   closing->gameObject()->SetActive(true);
-  controller->btnEvents("Ok");
+  screens->btnEvents("Ok");
   Frames(1);
   ASSERT_TRUE(opening->Effects[0]->activeSelf());
 
-  controller->StopEffect();
+  screens->StopEffect();
   Frames(1);
   EXPECT_EQ(opening->currentEffect, 1);
   EXPECT_TRUE(opening->Effects[1]->activeSelf());
@@ -543,7 +428,7 @@ TEST_F(ScreensTest, SkipMovesTheClosingEffectAfterAWinElseTheOpeningOne) {
   EXPECT_EQ(closing->currentEffect, 0);
 
   general->isLevelComplete = true;
-  controller->StopEffect();
+  screens->StopEffect();
   Frames(1);
   EXPECT_EQ(closing->currentEffect, 1);
   EXPECT_TRUE(closing->Effects[1]->activeSelf());
@@ -598,11 +483,11 @@ class AdCallsTest : public ScreensTest {
 
 TEST_F(AdCallsTest, CallsGoToTheLiveManagerWithItsOwnFlags) {
   Build(0);
-  controller->btnEvents("Pause");
-  controller->btnEvents("Pause");
-  controller->ShowRewardVideo();
+  screens->btnEvents("Pause");
+  screens->btnEvents("Pause");
+  screens->ShowRewardVideo();
   // The manager has no RateUs: that one call is skipped, naming it.
-  controller->btnEvents("RateUs");
+  screens->btnEvents("RateUs");
 
   EXPECT_EQ(
       FakeAdManager::calls,
@@ -610,7 +495,7 @@ TEST_F(AdCallsTest, CallsGoToTheLiveManagerWithItsOwnFlags) {
                                 "ShowInterstitialMediation 0", "ShowRewardedVideoMediation 1"}));
   EXPECT_FALSE(FakeAdManager::isAdmobAd);
   EXPECT_TRUE(FakeAdManager::isAdmobRewardAd);
-  EXPECT_EQ(Count("ad call skipped"), 1);
+  EXPECT_EQ(LoggedCount("ad call skipped"), 1);
   EXPECT_TRUE(Logged("ad call skipped: RateUs() (the ad manager has no such operation)"));
   EXPECT_EQ(store->GetInt(keys::RateUs), 1);
 }
@@ -618,7 +503,7 @@ TEST_F(AdCallsTest, CallsGoToTheLiveManagerWithItsOwnFlags) {
 TEST_F(AdCallsTest, AFailingAdNeverStopsTheScreens) {
   Build(0);
   FakeAdManager::failInterstitial = true;
-  controller->btnEvents("Home");
+  screens->btnEvents("Home");
   EXPECT_TRUE(Logged("ad call ShowInterstitialMediation(1) failed: network down"));
   Frames(1);
   EXPECT_EQ(scenes->activeSceneName(), "MainMenu");
@@ -628,10 +513,10 @@ TEST_F(AdCallsTest, WithTheManagerGoneTheFlagsStillAlternate) {
   Build(0);
   Destroy(manager->gameObject());
   Frames(1);
-  controller->btnEvents("Pause");
-  controller->btnEvents("Pause");
-  EXPECT_EQ(Count("ad call skipped: ShowInterstitialMediation(1)"), 1);
-  EXPECT_EQ(Count("ad call skipped: ShowInterstitialMediation(0)"), 1);
+  screens->btnEvents("Pause");
+  screens->btnEvents("Pause");
+  EXPECT_EQ(LoggedCount("ad call skipped: ShowInterstitialMediation(1)"), 1);
+  EXPECT_EQ(LoggedCount("ad call skipped: ShowInterstitialMediation(0)"), 1);
   // The flags are the manager type's shared values, alive or not.
   EXPECT_FALSE(FakeAdManager::isAdmobAd);
 }

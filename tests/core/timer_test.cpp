@@ -10,7 +10,7 @@
 #include "core/GeneralController.h"
 #include "core/LevelView.h"
 #include "core/Timer.h"
-#include "engine_test_support.h"
+#include "game_scene_fixture.h"
 
 namespace cm {
 namespace {
@@ -19,50 +19,24 @@ namespace {
 // the remaining time lands exactly on each threshold.
 constexpr double kStep = 0.25;
 
-class TimerTest : public test::EngineTest {
+class TimerTest : public test::GameSceneTest {
  protected:
   TimerTest() {
     RegisterEffectTypes();
-    GameObject* root = engine.CreateGameObject("Game");
-    game = root->AddComponent<Game>();
-    GameObject* model = engine.CreateGameObject("Model", root->transform());
-    game->model = model->AddComponent<Model>();
-    general = model->AddComponent<GeneralModel>();
-    levelModel = model->AddComponent<LevelModel>();
-    game->model->general = general;
-    game->model->level = levelModel;
-    GameObject* controller = engine.CreateGameObject("Controller", root->transform());
-    game->controller = controller->AddComponent<Controller>();
+    BeginScene({.levelModel = true, .screens = true});
     // Disabled so that its scene start (objective panel, time stopped) stays
     // out of the way; the timer's calls into it work all the same.
-    screens = controller->AddComponent<GeneralController>();
     screens->setEnabled(false);
-    game->controller->general = screens;
-    for (int i = 0; i < 8; ++i) {
-      general->panels.push_back(engine.CreateGameObject("Panel"));
-      general->panels.back()->SetActive(false);
-    }
-
-    level = engine.CreateGameObject("Level")->AddComponent<LevelView>();
-    level->TotalTime = 180;
-    level->OneStarDeductionTime = 120;
-    level->TwoStarDeductionTime = 60;
-
-    GameObject* hud = engine.CreateGameObject("Timer");
-    hud->SetActive(false);  // started by each test once the level is set up
-    timer = hud->AddComponent<Timer>();
-    timer->timerText = engine.CreateGameObject("TimerText")->AddComponent<Text>();
-    timer->DialogueTimeText = engine.CreateGameObject("DialogueTime")->AddComponent<Text>();
-    for (int i = 0; i < 3; ++i) {
-      timer->Medals.push_back(engine.CreateGameObject("Medal"));
-      timer->DialogueMedals.push_back(engine.CreateGameObject("DialogueMedal"));
-    }
-    general->timer = timer;
+    AddPanels(/*shown=*/false);
+    level = AddLevel("Level", true);
+    test::LevelTimes{}.ApplyTo(*level);  // 180 s, thresholds 120 and 60
+    AddTimer(/*active=*/false);          // started by each test once the level is set up
+    WakeScene();
   }
 
   // Starts the timer; its Start runs in the first frame stepped.
   void StartTimer() { timer->gameObject()->SetActive(true); }
-  void RunFor(double seconds) { Frames(int(seconds / kStep + 0.5), kStep); }
+  void RunFor(double seconds) { GameSceneTest::RunFor(seconds, kStep); }
 
   static std::string Icons(const std::vector<Ref<GameObject>>& list) {
     std::string s;
@@ -73,12 +47,7 @@ class TimerTest : public test::EngineTest {
     return general->panels[GeneralController::kTimeUpPanel]->activeSelf();
   }
 
-  Game* game = nullptr;
-  GeneralModel* general = nullptr;
-  LevelModel* levelModel = nullptr;
-  GeneralController* screens = nullptr;
   LevelView* level = nullptr;
-  Timer* timer = nullptr;
 };
 
 TEST_F(TimerTest, StartLoadsTheLevelsTimesAndRuns) {

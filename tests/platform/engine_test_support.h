@@ -37,6 +37,12 @@ class EngineTest : public ::testing::Test {
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
+  // How many captured lines contain `text`.
+  int LoggedCount(std::string_view text) const {
+    int n = 0;
+    for (const auto& l : logLines) n += l.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
 
   Engine engine;
   std::vector<std::string> logLines;
