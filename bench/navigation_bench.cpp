@@ -2,6 +2,7 @@
 // changes) and one frame of a 200-agent crowd.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/log.h"
@@ -61,7 +62,12 @@ void BM_BakeCity(benchmark::State& state) {
   s.bakeThreads = int(state.range(0));
   s.cellSize = float(state.range(1)) / 100.0f;
   City city(1000, 500, s);
-  for (auto _ : state) benchmark::DoNotOptimize(city.nav->Bake());
+  for (auto _ : state) {
+    state.PauseTiming();
+    NavigationSystem::ClearTileCache();  // every tile built, none reused
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(city.nav->Bake());
+  }
   const auto& stats = city.nav->bakeStats();
   state.counters["tiles"] = stats.tiles;
   state.counters["polygons"] = stats.polygons;
@@ -75,6 +81,30 @@ BENCHMARK(BM_BakeCity)
     ->Args({0, 50})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The same city baked again with its tiles already known: in memory (a
+// level restarted) and read from the scene's tile file first (the first
+// load of a scene whose tiles ship with the content).
+void BM_BakeCityFromCache(benchmark::State& state) {
+  const bool fromFile = state.range(0) != 0;
+  NavigationSettings s;
+  City city(1000, 500, s);
+  city.nav->Bake();
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "cm-bench-city.navtiles";
+  city.nav->SaveTileCache(file);
+  for (auto _ : state) {
+    if (fromFile) {
+      NavigationSystem::ClearTileCache();
+      NavigationSystem::LoadTileCache(file);
+    }
+    benchmark::DoNotOptimize(city.nav->Bake());
+  }
+  state.counters["reused"] = city.nav->bakeStats().tilesReused;
+  state.counters["fileMB"] = double(std::filesystem::file_size(file)) / 1e6;
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_BakeCityFromCache)->ArgName("fromFile")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Switching one building off and on again: only the tiles under it are rebuilt.
 void BM_RebakeOneSource(benchmark::State& state) {

@@ -71,6 +71,7 @@ void nav::World::FreeMesh() {
   query = nullptr;
   mesh = nullptr;
   tilePolys.clear();
+  tileHashes.clear();
   maxTiles = maxPolys = 0;
   componentsStale = true;
 }
@@ -102,6 +103,7 @@ void AddBuiltTiles(nav::World& w, std::vector<nav::TileJob>& jobs) {
       dtFree(j.data);
     } else {
       w.tilePolys[j.key] = j.polygons;
+      w.tileHashes[j.key] = j.inputHash;
       w.stats.polygons += j.polygons;
     }
     j.data = nullptr;
@@ -169,7 +171,7 @@ bool NavigationSystem::Bake() {
   w.crowd = nullptr;
   w.FreeMesh();
   w.stats.sources = int(all.size());
-  w.stats.tiles = w.stats.polygons = w.stats.tilesBuilt = 0;
+  w.stats.tiles = w.stats.polygons = w.stats.tilesBuilt = w.stats.tilesReused = 0;
   w.stats.partial = false;
   ++w.stats.bakes;
 
@@ -199,6 +201,8 @@ bool NavigationSystem::Bake() {
   std::erase_if(jobs, [](const nav::TileJob& j) { return j.sources.empty(); });
   nav::BuildTiles(jobs, settings_, nav::BakeThreadCount(settings_, jobs.size()));
   w.stats.tilesBuilt = int(jobs.size());
+  w.stats.tilesReused =
+      int(std::count_if(jobs.begin(), jobs.end(), [](const nav::TileJob& j) { return j.reused; }));
 
   int tiles = 0, mostPolys = 0;
   for (const auto& j : jobs) {
@@ -303,6 +307,7 @@ bool PartialBake(nav::World& w, const std::vector<SourceEntry>& set, const Navig
     w.mesh->removeTile(w.mesh->getTileRefAt(k.x, k.y, 0), nullptr, nullptr);
     w.stats.polygons -= it->second;
     w.tilePolys.erase(it);
+    w.tileHashes.erase(k);
   }
   AddBuiltTiles(w, build);
   w.bakedSet.clear();
@@ -310,6 +315,8 @@ bool PartialBake(nav::World& w, const std::vector<SourceEntry>& set, const Navig
   w.stats.sources = int(all.size());
   w.stats.tiles = int(w.tilePolys.size());
   w.stats.tilesBuilt = int(build.size());
+  w.stats.tilesReused = int(
+      std::count_if(build.begin(), build.end(), [](const nav::TileJob& j) { return j.reused; }));
   w.stats.partial = true;
   ++w.stats.bakes;
   if (w.tilePolys.empty()) {

@@ -17,6 +17,7 @@
 // object switched on or off). Only the tiles under the changed sources are
 // rebuilt. Sources are static: moving one or editing its fields takes an
 // explicit Bake().
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,12 +240,31 @@ class NavigationSystem : public EngineModule {
   bool Raycast(const Vector3& source, const Vector3& target, NavMeshHit& hit,
                int areaMask = AllAreas);
 
+  // Tiles kept between bakes. Every tile is remembered by a hash of what it
+  // is built from (settings, place, the geometry over it), so a bake with
+  // the same inputs in this process reuses the tile instead of building it.
+  // A scene can also bring its tiles as a file in the content
+  // (navmesh/NAME.navtiles, written by `citymissions bake-navmesh`): the
+  // host reads it into the cache when the scene loads. Tiles whose inputs
+  // changed since the file was written are simply not found and are built.
+  //
+  // Writes the current mesh's tiles to `file`; false (with `error`) when it
+  // cannot be written. A mesh with no tiles writes an empty file.
+  bool SaveTileCache(const std::filesystem::path& file, std::string* error = nullptr) const;
+  // Reads a file written by SaveTileCache into the cache. A damaged or
+  // foreign file is a warning naming it and adds nothing; returns the
+  // number of tiles added.
+  static int LoadTileCache(const std::filesystem::path& file);
+  // Forgets every cached tile (the file is untouched).
+  static void ClearTileCache();
+
   // What the last bake did, for tests and benchmarks.
   struct BakeStats {
     int sources = 0;       // sources in the mesh
     int tiles = 0;         // tiles in the mesh
     int polygons = 0;      // walkable polygons in the mesh
-    int tilesBuilt = 0;    // tiles rebuilt by the last bake
+    int tilesBuilt = 0;    // tiles rebuilt by the last bake (reused ones included)
+    int tilesReused = 0;   // of those, tiles taken from the tile cache
     int bakes = 0;         // bakes so far (full and partial)
     bool partial = false;  // the last bake rebuilt only the changed tiles
   };

@@ -363,12 +363,20 @@ int BakeThreadCount(const NavigationSettings& st, size_t jobs) {
 
 void BuildTiles(std::vector<TileJob>& jobs, const NavigationSettings& st, int threads) {
   const TileGrid grid = MakeGrid(st);
+  // Tiles built before from the same inputs come from the cache.
+  std::vector<size_t> toBuild;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    jobs[i].inputHash = TileInputHash(jobs[i], st);
+    if (!tile_cache::Take(jobs[i])) toBuild.push_back(i);
+  }
+  threads = std::max(1, std::min(threads, int(toBuild.size())));
   std::vector<std::string> errors(jobs.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (;;) {
-      size_t i = next.fetch_add(1);
-      if (i >= jobs.size()) return;
+      size_t n = next.fetch_add(1);
+      if (n >= toBuild.size()) return;
+      size_t i = toBuild[n];
       TileContext ctx;
       BuildTile(ctx, jobs[i], st, grid);
       errors[i] = std::move(ctx.errors);
@@ -384,6 +392,8 @@ void BuildTiles(std::vector<TileJob>& jobs, const NavigationSettings& st, int th
   }
   work();
   for (std::thread& t : pool) t.join();
+  for (size_t i : toBuild)
+    tile_cache::Put(jobs[i].inputHash, jobs[i].data, jobs[i].size, jobs[i].polygons);
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (jobs[i].failed)
       log::Errorf("Navigation bake: tile ({}, {}) failed: {}", jobs[i].key.x, jobs[i].key.y,

@@ -57,7 +57,24 @@ struct TileJob {
   int size = 0;
   int polygons = 0;
   bool failed = false;
+  uint64_t inputHash = 0;  // what the tile is built from (see TileInputHash)
+  bool reused = false;     // taken from the tile cache, not built
 };
+
+// Hash of everything a tile's data depends on: the bake settings (not the
+// thread count), the tile's place and the geometry of its sources in order.
+uint64_t TileInputHash(const TileJob& job, const NavigationSettings& settings);
+
+// Built tiles kept for the process by input hash, so that a scene baked
+// again (a restarted level, a scene loaded again) reuses its tiles. Callers
+// run on the main thread; the lock only guards against hosts on others.
+namespace tile_cache {
+// Copies a cached tile into `job` (dtAlloc'd data). False on a miss.
+bool Take(TileJob& job);
+void Put(uint64_t hash, const unsigned char* data, int size, int polygons);
+size_t bytes();
+void Clear();
+}  // namespace tile_cache
 
 // Fixed tile grid anchored at the world origin: a tile's content depends
 // only on the sources over it, so a partial rebuild gives the same tiles a
@@ -112,8 +129,9 @@ struct World {
 
   // Sources: geometry by source id, and the set the mesh was baked from.
   std::map<uint64_t, SourceGeometry> geometry;
-  std::vector<uint64_t> bakedSet;    // ids, creation order
-  std::map<TileKey, int> tilePolys;  // tiles in the mesh and their polygon counts
+  std::vector<uint64_t> bakedSet;          // ids, creation order
+  std::map<TileKey, int> tilePolys;        // tiles in the mesh and their polygon counts
+  std::map<TileKey, uint64_t> tileHashes;  // input hash of each tile in the mesh
   // Connected part of the mesh each polygon belongs to, by tile slot and
   // polygon index; worked out when first needed after a bake.
   std::vector<std::vector<int>> components;

@@ -1,5 +1,10 @@
 #include "platform/standard_kinds.h"
 
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/content.h"
@@ -10,6 +15,27 @@
 #include "platform/physics.h"
 
 namespace cm {
+
+namespace {
+
+// Reads a scene's tile file once per version of the file: scenes loaded
+// again (a restarted level) find their tiles in the cache already.
+void LoadSceneTiles(const std::filesystem::path& file) {
+  static std::mutex mutex;
+  static std::map<std::string, std::filesystem::file_time_type> read;
+  std::error_code ec;
+  auto stamp = std::filesystem::last_write_time(file, ec);
+  if (ec) return;  // no baked tiles for this scene
+  {
+    std::lock_guard lock(mutex);
+    auto it = read.find(file.string());
+    if (it != read.end() && it->second == stamp) return;
+    read[file.string()] = stamp;
+  }
+  NavigationSystem::LoadTileCache(file);
+}
+
+}  // namespace
 namespace {
 
 // Applies a module's project.json section; problems are content problems of
@@ -45,6 +71,13 @@ void RegisterStandardKinds() {
     if (!engine.GetModule<NavigationSystem>()) {
       auto* navigation = engine.AddModule(std::make_unique<NavigationSystem>(engine));
       ApplySection(host, *navigation, "navigation");
+      // A scene's baked tiles, when the content brings them, are read as the
+      // scene loads; its first navigation step then finds them cached.
+      std::filesystem::path tilesDir = host.content().dir() / "navmesh";
+      engine.events().Subscribe([tilesDir](const EngineEvent& e) {
+        if (e.kind != "scene.loaded" || !e.data.contains("name")) return;
+        LoadSceneTiles(tilesDir / (e.data["name"].get<std::string>() + ".navtiles"));
+      });
     }
     if (!engine.GetModule<AnimationSystem>())
       engine.AddModule(std::make_unique<AnimationSystem>(engine, &host.content().assets()));

@@ -1,6 +1,9 @@
 // Navigation: baking sources into a mesh, mesh queries, and agents walking,
 // stopping, avoiding each other and refusing requests off the mesh.
+#include <unistd.h>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -601,6 +604,7 @@ TEST_F(NavTest, DisablingASourceRebakesTheTilesUnderIt) {
   NavMeshPath partialPath, fullPath;
   nav->CalculatePath({-10, 0, -5}, {-3, 0, 18}, AllAreas, partialPath);
   const int partialPolys = nav->bakeStats().polygons;
+  NavigationSystem::ClearTileCache();  // every tile built afresh
   nav->Bake();
   nav->CalculatePath({-10, 0, -5}, {-3, 0, 18}, AllAreas, fullPath);
   EXPECT_FALSE(nav->bakeStats().partial);
@@ -608,6 +612,100 @@ TEST_F(NavTest, DisablingASourceRebakesTheTilesUnderIt) {
   ASSERT_EQ(partialPath.corners.size(), fullPath.corners.size());
   for (size_t i = 0; i < fullPath.corners.size(); ++i)
     EXPECT_EQ(partialPath.corners[i], fullPath.corners[i]);
+}
+
+// The same sources baked again (a scene loaded again) reuse their tiles and
+// give the same mesh; a changed source builds only the tiles under it.
+TEST_F(NavTest, BakingTheSameSourcesAgainReusesTheirTiles) {
+  NavigationSystem::ClearTileCache();
+  Floor();
+  NavMeshSource* wall = Wall();
+  ASSERT_TRUE(nav->Bake());
+  const auto first = nav->bakeStats();
+  EXPECT_EQ(first.tilesReused, 0);
+  NavMeshPath before;
+  nav->CalculatePath({-10, 0, -5}, {-3, 0, 18}, AllAreas, before);
+
+  ASSERT_TRUE(nav->Bake());
+  EXPECT_EQ(nav->bakeStats().tilesReused, first.tilesBuilt);
+  EXPECT_EQ(nav->bakeStats().polygons, first.polygons);
+  NavMeshPath again;
+  nav->CalculatePath({-10, 0, -5}, {-3, 0, 18}, AllAreas, again);
+  EXPECT_EQ(again.corners, before.corners);
+
+  // On a larger floor, moving a crate changes the tiles under it only, and
+  // the result is the mesh a bake from scratch gives.
+  wall->setEnabled(false);
+  Box("Yard", {0, -0.5f, 0}, {150, 1, 150});
+  NavMeshSource* crate = Box("Crate", {-50, 1, -50}, {2, 2, 2}, false);
+  ASSERT_TRUE(nav->Bake());
+  crate->transform()->setPosition({-50, 1, -45});
+  ASSERT_TRUE(nav->Bake());
+  const auto moved = nav->bakeStats();
+  EXPECT_GT(moved.tilesReused, 0);
+  EXPECT_LT(moved.tilesReused, moved.tilesBuilt);
+  NavigationSystem::ClearTileCache();
+  ASSERT_TRUE(nav->Bake());
+  EXPECT_EQ(nav->bakeStats().tilesReused, 0);
+  EXPECT_EQ(nav->bakeStats().polygons, moved.polygons);
+}
+
+// A scene's tiles kept in a file: read into the cache, a bake builds
+// nothing; any damage to the file is a warning and the mesh is built.
+TEST_F(NavTest, TileFileRoundTripAndDamage) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("cm-navtiles-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "Scene.navtiles";
+  NavigationSystem::ClearTileCache();
+  Floor();
+  Wall();
+  ASSERT_TRUE(nav->Bake());
+  const auto built = nav->bakeStats();
+  std::string error;
+  ASSERT_TRUE(nav->SaveTileCache(file, &error)) << error;
+  std::string good;
+  {
+    std::ifstream in(file, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+
+  NavigationSystem::ClearTileCache();
+  EXPECT_EQ(NavigationSystem::LoadTileCache(file), built.tiles);
+  ASSERT_TRUE(nav->Bake());
+  EXPECT_EQ(nav->bakeStats().tilesReused, built.tilesBuilt);
+  EXPECT_EQ(nav->bakeStats().polygons, built.polygons);
+
+  struct Damage {
+    const char* name;
+    std::string bytes;
+    const char* warning;
+  };
+  std::string flipped = good;
+  flipped[flipped.size() - 10] ^= 0x5a;
+  const Damage cases[] = {
+      {"foreign file", "PK\x03\x04 not ours", "not a navigation tile file"},
+      {"empty file", "", "not a navigation tile file"},
+      {"header cut short", good.substr(0, 12), "truncated header"},
+      {"tile cut short", good.substr(0, good.size() - 3), "truncated tile"},
+      {"a byte changed", flipped, "a tile's check failed"},
+  };
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.name);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << d.bytes;
+    }
+    NavigationSystem::ClearTileCache();
+    logLines.clear();
+    EXPECT_EQ(NavigationSystem::LoadTileCache(file), 0);
+    EXPECT_TRUE(Logged(d.warning));
+    EXPECT_TRUE(Logged("is damaged"));
+    ASSERT_TRUE(nav->Bake());
+    EXPECT_EQ(nav->bakeStats().tilesReused, 0);
+    EXPECT_EQ(nav->bakeStats().polygons, built.polygons);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(NavTest, WalkingAgentReplansWhenTheMeshChanges) {
