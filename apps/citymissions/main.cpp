@@ -3,9 +3,11 @@
 //   citymissions run [--content DIR] [--scene NAME] [--script FILE] [--trace FILE] ...
 //   citymissions validate [--content DIR]
 //   citymissions fields [--markdown]
+//   citymissions view [--content DIR] [--scene NAME] [--frames N] [--screenshot FILE.bmp] ...
 //
 // docs/scripting.md describes the script language, the exit codes and the
-// trace format.
+// trace format; docs/viewer.md the desktop viewer (built when SDL2, OpenGL
+// and ImGui are there: CM_HAVE_VIEWER).
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -24,6 +26,9 @@
 #include "platform/log.h"
 #include "script_parser.h"
 #include "script_runner.h"
+#ifdef CM_HAVE_VIEWER
+#include "viewer.h"
+#endif
 
 namespace {
 
@@ -67,14 +72,54 @@ void RegisterProgramTypes() {
   cm::Host::RegisterTypes([] { cm::script::RegisterFixtureComponents(); });
 }
 
-struct RunArgs {
+// What every command that plays the game says about its host: `run` and
+// `view` build their Host from the same options in the same way.
+struct HostArgs {
   std::string content;
   std::string scene;
-  std::string script;
   std::string store;
   bool freshStore = false;
   uint32_t seed = 0;
   int fps = 60;
+};
+
+void AddHostOptions(CLI::App* command, HostArgs& a) {
+  command->add_option(
+      "--content", a.content,
+      "Content directory (default: the project's content/, found from the program's folder "
+      "upwards, then <prefix>/share/citymissions/content)");
+  command->add_option("--scene", a.scene, "Scene to start (default: the first of scenes.json)");
+  CLI::Option* storeOpt =
+      command->add_option("--store", a.store, "Saved store file (default: the player's store)");
+  CLI::Option* freshOpt = command->add_flag("--fresh-store", a.freshStore,
+                                            "Start from a new empty store in a temporary file");
+  storeOpt->excludes(freshOpt);
+  command->add_option("--seed", a.seed, "Seed of the run's random numbers")->capture_default_str();
+  command->add_option("--fps", a.fps, "Frames per second of game time")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 10000));
+}
+
+// The host options from the command line; false (with the reason printed)
+// when no content directory can be found.
+bool MakeHostOptions(const HostArgs& a, cm::HostOptions& options) {
+  if (!ResolveContent(a.content, options.contentDir)) return false;
+  if (!a.store.empty()) options.storePath = a.store;
+  options.freshStore = a.freshStore;
+  options.seed = a.seed;
+  options.fps = a.fps;
+  return true;
+}
+
+// False (with the reasons printed) when the host could not be built.
+bool HostReady(const cm::Host& host) {
+  if (host.ok()) return true;
+  for (const std::string& e : host.errors()) std::cerr << "citymissions: error: " << e << "\n";
+  return false;
+}
+
+struct RunArgs : HostArgs {
+  std::string script;
   std::string trace;
   double maxSeconds = 600;
   bool quiet = false;
@@ -103,18 +148,11 @@ int Run(const RunArgs& a) {
     return kExitError;
   }
   cm::HostOptions options;
-  if (!ResolveContent(a.content, options.contentDir)) return kExitError;
-  if (!a.store.empty()) options.storePath = a.store;
-  options.freshStore = a.freshStore;
-  options.seed = a.seed;
-  options.fps = a.fps;
+  if (!MakeHostOptions(a, options)) return kExitError;
   if (a.quiet) cm::log::SetConsoleEnabled(false);
 
   cm::Host host(options);
-  if (!host.ok()) {
-    for (const std::string& e : host.errors()) std::cerr << "citymissions: error: " << e << "\n";
-    return kExitError;
-  }
+  if (!HostReady(host)) return kExitError;
   cm::script::RunSettings settings;
   settings.scene = a.scene;
   settings.maxSeconds = a.maxSeconds;
@@ -122,6 +160,27 @@ int Run(const RunArgs& a) {
   cm::script::ScriptRunner runner(host, settings);
   return runner.Run(script ? &*script : nullptr, std::cout, std::cerr);
 }
+
+#ifdef CM_HAVE_VIEWER
+struct ViewArgs : HostArgs {
+  int frames = 0;  // 0: until the window closes or the game quits
+  std::string screenshot;
+  bool mute = false;
+};
+
+int View(const ViewArgs& a) {
+  cm::HostOptions options;
+  if (!MakeHostOptions(a, options)) return kExitError;
+  cm::Host host(options);
+  if (!HostReady(host)) return kExitError;
+  cm::viewer::ViewSettings settings;
+  settings.scene = a.scene;
+  if (a.frames > 0) settings.frames = a.frames;
+  if (!a.screenshot.empty()) settings.screenshot = a.screenshot;
+  settings.mute = a.mute;
+  return cm::viewer::Run(host, settings);
+}
+#endif
 
 int Validate(const std::string& contentArg) {
   fs::path dir;
@@ -162,22 +221,8 @@ int main(int argc, char** argv) {
       app.add_subcommand("run",
                          "Play a scene headless at a fixed frame rate, optionally driven "
                          "by a script (exit 0 passed, 1 failed, 2 error)");
-  run->add_option(
-      "--content", runArgs.content,
-      "Content directory (default: the project's content/, found from the program's folder "
-      "upwards, then <prefix>/share/citymissions/content)");
-  run->add_option("--scene", runArgs.scene, "Scene to start (default: the first of scenes.json)");
+  AddHostOptions(run, runArgs);
   run->add_option("--script", runArgs.script, "Script to play (docs/scripting.md)");
-  CLI::Option* storeOpt =
-      run->add_option("--store", runArgs.store, "Saved store file (default: the player's store)");
-  CLI::Option* freshOpt = run->add_flag("--fresh-store", runArgs.freshStore,
-                                        "Start from a new empty store in a temporary file");
-  storeOpt->excludes(freshOpt);
-  run->add_option("--seed", runArgs.seed, "Seed of the run's random numbers")
-      ->capture_default_str();
-  run->add_option("--fps", runArgs.fps, "Frames per second of game time")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 10000));
   run->add_option("--trace", runArgs.trace, "Write every event as JSON Lines to FILE");
   run->add_option("--max-seconds", runArgs.maxSeconds,
                   "Limit of game time and of host time; a script unfinished then fails (exit 1)")
@@ -190,6 +235,19 @@ int main(int argc, char** argv) {
                                           "Check every scene and prefab of the content; print each "
                                           "problem (exit 1 if any)");
   validate->add_option("--content", validateContent, "Content directory (default as for run)");
+
+#ifdef CM_HAVE_VIEWER
+  ViewArgs viewArgs;
+  CLI::App* view = app.add_subcommand(
+      "view", "Play the game in a window with mouse and keyboard (docs/viewer.md)");
+  AddHostOptions(view, viewArgs);
+  view->add_option("--frames", viewArgs.frames,
+                   "Play exactly N game frames, one per drawn frame, then exit")
+      ->check(CLI::PositiveNumber);
+  view->add_option("--screenshot", viewArgs.screenshot,
+                   "Write the last frame to FILE.bmp before exiting");
+  view->add_flag("--mute", viewArgs.mute, "No sound (keep the silent audio backend)");
+#endif
 
   bool markdown = false;
   CLI::App* fields = app.add_subcommand(
@@ -206,6 +264,9 @@ int main(int argc, char** argv) {
 
   if (*run) return Run(runArgs);
   if (*validate) return Validate(validateContent);
+#ifdef CM_HAVE_VIEWER
+  if (*view) return View(viewArgs);
+#endif
   if (*fields) {
     cm::Host::RegisterAllTypes();
     cm::script::WriteFieldReference(std::cout, markdown);

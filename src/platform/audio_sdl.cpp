@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 namespace cm {
@@ -110,7 +111,8 @@ const Pcm* SdlAudioBackend::Load(const AudioClip& clip) {
   auto it = cache_.find(clip.file);
   if (it != cache_.end()) return it->second.get();
   std::unique_ptr<Pcm>& slot = cache_[clip.file];  // stays null when the file cannot be used
-  const std::string path = dir_ + clip.file;
+  // The manifest names files relative to the content directory.
+  const std::string path = (std::filesystem::path(dir_) / clip.file).string();
   AudioFormat file{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
