@@ -3,6 +3,7 @@
 //   citymissions run [--content DIR] [--scene NAME] [--script FILE] [--trace FILE] ...
 //   citymissions validate [--content DIR]
 //   citymissions fields [--markdown]
+//   citymissions bake-navmesh [--content DIR] [SCENE ...]
 //   citymissions view [--content DIR] [--scene NAME] [--frames N] [--screenshot FILE.bmp] ...
 //
 // docs/scripting.md describes the script language, the exit codes and the
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "bake_navmesh.h"
 #include "core/GameRegistration.h"
 #include "expectations.h"
 #include "fields.h"
@@ -182,6 +184,27 @@ int View(const ViewArgs& a) {
 }
 #endif
 
+struct BakeArgs {
+  std::string content;
+  std::string out;  // default: the content's navmesh/ folder
+  std::vector<std::string> scenes;
+  int frames = 2;
+};
+
+int Bake(const BakeArgs& a) {
+  cm::HostOptions options;
+  HostArgs hostArgs;
+  hostArgs.content = a.content;
+  hostArgs.freshStore = true;  // the player's progress is neither read nor written
+  if (!MakeHostOptions(hostArgs, options)) return kExitError;
+  cm::log::SetConsoleEnabled(false);
+  cm::Host host(options);
+  cm::log::SetConsoleEnabled(true);
+  if (!HostReady(host)) return kExitError;
+  const fs::path out = a.out.empty() ? options.contentDir / "navmesh" : fs::path(a.out);
+  return cm::script::BakeNavMesh(host, a.scenes, a.frames, out, std::cout, std::cerr);
+}
+
 int Validate(const std::string& contentArg) {
   fs::path dir;
   if (!ResolveContent(contentArg, dir)) return kExitError;
@@ -249,6 +272,18 @@ int main(int argc, char** argv) {
   view->add_flag("--mute", viewArgs.mute, "No sound (keep the silent audio backend)");
 #endif
 
+  BakeArgs bakeArgs;
+  CLI::App* bake = app.add_subcommand("bake-navmesh",
+                                      "Bake each scene's navigation mesh into "
+                                      "content/navmesh/NAME.navtiles (docs/content-format.md)");
+  bake->add_option("--content", bakeArgs.content, "Content directory (default as for run)");
+  bake->add_option("--out", bakeArgs.out, "Folder for the tile files (default: CONTENT/navmesh)");
+  bake->add_option("--frames", bakeArgs.frames,
+                   "Frames each scene plays before its mesh is baked (what its Start switches on)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  bake->add_option("scenes", bakeArgs.scenes, "Scenes to bake (default: every scene of the list)");
+
   bool markdown = false;
   CLI::App* fields = app.add_subcommand(
       "fields", "List every component type with its fields, types, defaults and methods");
@@ -264,6 +299,7 @@ int main(int argc, char** argv) {
 
   if (*run) return Run(runArgs);
   if (*validate) return Validate(validateContent);
+  if (*bake) return Bake(bakeArgs);
 #ifdef CM_HAVE_VIEWER
   if (*view) return View(viewArgs);
 #endif

@@ -247,6 +247,9 @@ bool NavigationSystem::Bake() {
     }
   }
   if (w.mesh && w.tilePolys.empty()) w.FreeMesh();
+  if (w.stats.tilesBuilt > 0)
+    log::Infof("Navigation: baked {} tiles ({} from the tile cache), {} polygons",
+               w.stats.tilesBuilt, w.stats.tilesReused, w.stats.polygons);
   w.componentsStale = true;
   w.ResetAgents(settings_);
   return w.mesh != nullptr;
