@@ -10,6 +10,7 @@
 #include "platform/content.h"
 #include "platform/host.h"
 #include "platform/scene_manager.h"
+#include "start_scene.h"
 #include "widgets.h"
 
 namespace cm::script {
@@ -144,26 +145,11 @@ int ScriptRunner::Run(const Script* script, std::ostream& out, std::ostream& err
 }
 
 ScriptRunner::Outcome ScriptRunner::startScene() {
-  Content& content = host_.content();
-  std::string name = settings_.scene;
-  if (name.empty()) {
-    if (content.sceneNames().empty())
-      return {kExitError,
-              "citymissions: error: the scene list of '" + content.dir().string() + "' is empty"};
-    name = content.sceneNames().front();
-  }
-  if (content.SceneIndex(name) < 0 && !content.HasScene(name)) {
-    std::string known;
-    for (const std::string& s : content.sceneNames()) known += (known.empty() ? "" : ", ") + s;
-    return {kExitError,
-            "citymissions: error: unknown scene '" + name + "' (scenes: " + known + ")"};
-  }
-  std::vector<Diagnostic> problems;
-  if (!host_.sceneManager().LoadSceneNow(name, &problems)) {
-    std::string m = "citymissions: error: scene '" + name + "' failed to load:";
-    for (const Diagnostic& d : problems) m += "\n  " + d.ToString();
-    if (problems.empty() && !sceneError_.empty()) m = "citymissions: error: " + sceneError_;
-    return {kExitError, m};
+  std::string why;
+  bool hadProblems = false;
+  if (!LoadStartScene(host_, settings_.scene, why, &hadProblems)) {
+    if (!hadProblems && !sceneError_.empty()) why = sceneError_;
+    return {kExitError, "citymissions: error: " + why};
   }
   return checkSceneError(nullptr);
 }

@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/scene_manager.h"
+#include "start_scene.h"
 #include "viewer_ads.h"
 #include "viewer_canvas.h"
 #include "viewer_gl.h"
@@ -38,32 +39,6 @@ constexpr size_t kOverlayEvents = 10;
 int Fail(const std::string& what) {
   std::cerr << "citymissions: error: " << what << "\n";
   return kExitError;
-}
-
-// The start scene, checked as the runner checks it.
-bool StartScene(Host& host, const std::string& wanted, std::string& why) {
-  Content& content = host.content();
-  std::string name = wanted;
-  if (name.empty()) {
-    if (content.sceneNames().empty()) {
-      why = "the scene list of '" + content.dir().string() + "' is empty";
-      return false;
-    }
-    name = content.sceneNames().front();
-  }
-  if (content.SceneIndex(name) < 0 && !content.HasScene(name)) {
-    std::string known;
-    for (const std::string& s : content.sceneNames()) known += (known.empty() ? "" : ", ") + s;
-    why = "unknown scene '" + name + "' (scenes: " + known + ")";
-    return false;
-  }
-  std::vector<Diagnostic> problems;
-  if (!host.sceneManager().LoadSceneNow(name, &problems)) {
-    why = "scene '" + name + "' failed to load:";
-    for (const Diagnostic& d : problems) why += "\n  " + d.ToString();
-    return false;
-  }
-  return true;
 }
 
 // The last few trace events, one short line each, for the overlay.
@@ -194,7 +169,7 @@ class Viewer {
 
   int Run() {
     std::string why;
-    if (!StartScene(host_, settings_.scene, why)) return Fail(why);
+    if (!script::LoadStartScene(host_, settings_.scene, why)) return Fail(why);
     if (!window_.Open(why)) return Fail(why);
     if (!scene_.Init(&why)) return Fail(why);
     if (!imgui_.Init(window_.get(), &why)) return Fail(why);
