@@ -290,24 +290,8 @@ bool ResolveMethod(Engine& engine, std::string_view address, ResolvedMethod& out
 
 void ScriptValueReader::Problem(std::string_view expected, const Json& found) {
   if (!problems_.empty()) problems_ += "; ";
-  problems_ += (path_.empty() ? std::string() : path_ + ": ") + "expected " +
+  problems_ += (path().empty() ? std::string() : path() + ": ") + "expected " +
                std::string(expected) + ", found " + detail::DescribeFound(found);
-}
-
-void ScriptValueReader::PushMember(std::string_view member) {
-  marks_.push_back(path_.size());
-  path_ += (path_.empty() ? "" : ".") + std::string(member);
-}
-
-void ScriptValueReader::PushIndex(size_t index) {
-  marks_.push_back(path_.size());
-  path_ += "[" + std::to_string(index) + "]";
-}
-
-void ScriptValueReader::Pop() {
-  if (marks_.empty()) return;
-  path_.resize(marks_.back());
-  marks_.pop_back();
 }
 
 bool ScriptValueReader::ResolveReference(const Json& value, const TypeInfo* componentType,

@@ -57,15 +57,12 @@ bool ResolveMethod(Engine& engine, std::string_view address, ResolvedMethod& out
 
 // Reads script values into fields: references are object paths ("Path",
 // or "Path#Type" as the trace writes them) or none, assets are names.
-class ScriptValueReader final : public ValueReader {
+class ScriptValueReader final : public PathTrackingReader {
  public:
   ScriptValueReader(Engine& engine, const AssetDatabase* assets)
       : engine_(engine), assets_(assets) {}
 
   void Problem(std::string_view expected, const Json& found) override;
-  void PushMember(std::string_view member) override;
-  void PushIndex(size_t index) override;
-  void Pop() override;
   bool ResolveReference(const Json& value, const TypeInfo* componentType, Object*& out) override;
   bool ResolveAsset(const Json& value, AssetKind kind, const Asset*& out) override;
 
@@ -75,8 +72,6 @@ class ScriptValueReader final : public ValueReader {
  private:
   Engine& engine_;
   const AssetDatabase* assets_;
-  std::string path_;
-  std::vector<size_t> marks_;
   std::string problems_;
 };
 

@@ -52,25 +52,12 @@ using ProblemFn = std::function<void(std::string field, std::string message)>;
 
 // Reads manifest values with the field codecs, reporting through the kind
 // parser's problem callback. Manifest entries hold plain values only.
-class EntryReader final : public ValueReader {
+class EntryReader final : public PathTrackingReader {
  public:
   explicit EntryReader(const ProblemFn& problem) : problem_(problem) {}
   void Problem(std::string_view expected, const Json& found) override {
-    problem_(path_,
+    problem_(path(),
              "expected " + std::string(expected) + ", found " + detail::DescribeFound(found));
-  }
-  void PushMember(std::string_view member) override {
-    marks_.push_back(path_.size());
-    path_ += (path_.empty() ? "" : ".") + std::string(member);
-  }
-  void PushIndex(size_t index) override {
-    marks_.push_back(path_.size());
-    path_ += "[" + std::to_string(index) + "]";
-  }
-  void Pop() override {
-    if (marks_.empty()) return;
-    path_.resize(marks_.back());
-    marks_.pop_back();
   }
   bool ResolveReference(const Json& value, const TypeInfo*, Object*& out) override {
     out = nullptr;
@@ -85,8 +72,6 @@ class EntryReader final : public ValueReader {
 
  private:
   const ProblemFn& problem_;
-  std::string path_;
-  std::vector<size_t> marks_;
 };
 
 // One member of an entry: `required` members that are absent are problems.

@@ -63,6 +63,36 @@ class ValueReader {
   virtual bool ResolveAsset(const Json& value, AssetKind kind, const Asset*& out) = 0;
 };
 
+// A reader that keeps the place inside the value being read, as problems
+// name it: "wheels[2].radius" (members joined by dots, indices in brackets).
+class PathTrackingReader : public ValueReader {
+ public:
+  void PushMember(std::string_view member) override {
+    marks_.push_back(path_.size());
+    if (!path_.empty()) path_ += '.';
+    path_ += member;
+  }
+  void PushIndex(size_t index) override {
+    marks_.push_back(path_.size());
+    path_ += '[';
+    path_ += std::to_string(index);
+    path_ += ']';
+  }
+  void Pop() override {
+    if (marks_.empty()) return;
+    path_.resize(marks_.back());
+    marks_.pop_back();
+  }
+
+ protected:
+  // Where the reader is now; empty at the top of the value.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<size_t> marks_;
+};
+
 // A reader for plain values written by code (numbers, flags, text): it
 // resolves no references or assets and logs each problem with a label.
 class PlainValueReader final : public ValueReader {

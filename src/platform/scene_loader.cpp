@@ -82,7 +82,7 @@ class Builder;
 
 // Reads field values for one component (or one object's own members) and
 // reports problems at the current field path ("levels[2].ObjText").
-class LoaderReader final : public ValueReader {
+class LoaderReader final : public PathTrackingReader {
  public:
   LoaderReader(Builder& builder, Scope& scope, std::string file, std::string objectPath,
                std::string component)
@@ -93,20 +93,6 @@ class LoaderReader final : public ValueReader {
         component_(std::move(component)) {}
 
   void Problem(std::string_view expected, const Json& found) override;
-  void PushMember(std::string_view member) override {
-    marks_.push_back(path_.size());
-    if (!path_.empty()) path_ += '.';
-    path_ += member;
-  }
-  void PushIndex(size_t index) override {
-    marks_.push_back(path_.size());
-    path_ += "[" + std::to_string(index) + "]";
-  }
-  void Pop() override {
-    if (marks_.empty()) return;
-    path_.resize(marks_.back());
-    marks_.pop_back();
-  }
   bool ResolveReference(const Json& value, const TypeInfo* componentType, Object*& out) override;
   bool ResolveAsset(const Json& value, AssetKind kind, const Asset*& out) override;
 
@@ -120,8 +106,6 @@ class LoaderReader final : public ValueReader {
   std::string file_;
   std::string objectPath_;
   std::string component_;
-  std::string path_;
-  std::vector<size_t> marks_;
 };
 
 class Builder {
@@ -188,7 +172,7 @@ class Builder {
 // Reading values
 
 void LoaderReader::Report(std::string message) {
-  builder_.Report(file_, objectPath_, component_, path_, std::move(message));
+  builder_.Report(file_, objectPath_, component_, path(), std::move(message));
 }
 
 void LoaderReader::Problem(std::string_view expected, const Json& found) {
