@@ -313,12 +313,16 @@ void Scheduler::drainList(std::vector<Coroutine>& list) {
   list.clear();
 }
 
-void Scheduler::ResumeFixedStep() {
-  fixedNow_.swap(fixed_);
-  for (Coroutine c : fixedNow_)
-    if (State* s = get(c); s && s->wait == WaitKind::FixedStep) resume(c);
-  fixedNow_.clear();
+void Scheduler::resumeWaiting(std::vector<Coroutine>& waiting, std::vector<Coroutine>& now,
+                              WaitKind kind) {
+  // Routines that start waiting while these resume wait for the next pass.
+  now.swap(waiting);
+  for (Coroutine c : now)
+    if (State* s = get(c); s && s->wait == kind) resume(c);
+  now.clear();
 }
+
+void Scheduler::ResumeFixedStep() { resumeWaiting(fixed_, fixedNow_, WaitKind::FixedStep); }
 
 void Scheduler::ResumeAfterUpdate() {
   const TimeState& t = engine_.time();
@@ -377,10 +381,7 @@ void Scheduler::ResumeAfterUpdate() {
 }
 
 void Scheduler::ResumeEndOfFrame() {
-  endOfFrameNow_.swap(endOfFrame_);
-  for (Coroutine c : endOfFrameNow_)
-    if (State* s = get(c); s && s->wait == WaitKind::EndOfFrame) resume(c);
-  endOfFrameNow_.clear();
+  resumeWaiting(endOfFrame_, endOfFrameNow_, WaitKind::EndOfFrame);
 }
 
 // ---------------------------------------------------------------------------

@@ -83,6 +83,9 @@ class Scheduler {
   void finish(uint32_t index);
   void destroyState(uint32_t index);
   void drainList(std::vector<Coroutine>& list);
+  // Resumes the routines of `waiting` still waiting for `kind`, using `now`
+  // as the list of this pass.
+  void resumeWaiting(std::vector<Coroutine>& waiting, std::vector<Coroutine>& now, WaitKind kind);
   void detachFromOwner(State& s, uint32_t index);
   // Runs one due call (a repeating one is back in the heap first).
   void fire(const InvokeEntry& e);
