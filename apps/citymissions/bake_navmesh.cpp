@@ -29,13 +29,16 @@ int BakeNavMesh(Host& host, const std::vector<std::string>& scenes, int frames,
     // The scenes' own log lines would interleave with the progress lines.
     log::SetConsoleEnabled(false);
     const bool loaded = host.sceneManager().LoadSceneNow(name, &problems);
-    if (loaded) {
+    if (loaded)
       for (int f = 0; f < frames; ++f) host.Step();
-      // Built afresh, not from tiles an earlier file or scene left in memory.
-      NavigationSystem::ClearTileCache();
-      nav->Bake();
-    }
     log::SetConsoleEnabled(true);
+    bool baked = false;
+    if (loaded) {
+      // Built afresh, not from tiles an earlier file or scene left in
+      // memory; the bake's own errors are shown.
+      NavigationSystem::ClearTileCache();
+      baked = nav->Bake();
+    }
     if (!loaded) {
       out << "not loaded\n";
       for (const Diagnostic& d : problems) err << d.ToString() << "\n";
@@ -47,6 +50,14 @@ int BakeNavMesh(Host& host, const std::vector<std::string>& scenes, int frames,
     const auto& stats = nav->bakeStats();
     const std::filesystem::path file = outDir / (name + ".navtiles");
     std::error_code ec;
+    if ((!baked && stats.sources > 0) || stats.tilesFailed > 0) {
+      // A failed bake must not replace (or remove) the file a good one wrote.
+      out << "bake failed\n";
+      err << "citymissions: error: the navigation mesh of '" << name
+          << "' could not be baked (see the errors above); its tile file is left as it was\n";
+      code = kExitError;
+      continue;
+    }
     if (stats.tiles == 0) {
       bool removed = std::filesystem::remove(file, ec);
       out << "no walkable sources" << (removed ? " (old tile file removed)" : "") << "\n";

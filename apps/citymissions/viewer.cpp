@@ -232,9 +232,8 @@ class Viewer {
     if (settings_.mute) return;
     AudioSystem* audio = host_.engine().GetModule<AudioSystem>();
     if (!audio) return;
-    // Without a device (a headless display) the sound stays silent. The
-    // backend puts clip files straight after the folder it is given, so the
-    // folder ends with its separator.
+    // Without a device (a headless display) the sound stays silent. Clip
+    // files are named relative to the content folder.
     if (auto backend = CreateSdlAudioBackend(host_.options().contentDir.string()))
       audio->SetBackend(std::move(backend));
   }

@@ -129,6 +129,7 @@ void ConfigurationHandler::InitializeServerData() {
     // A build without a configuration service: the defaults applied at start
     // stay, and the networks are not started a second time.
     log::Info("ad configuration: no configuration service address is set; the defaults stay");
+    URL.clear();
     return;
   }
   URL = url + "mobile_app_id=" + Http::EncodeQueryValue(appId) +

@@ -120,7 +120,10 @@ Host::~Host() {
   // Nothing may publish into an engine that is going away: the listeners go
   // first. The store outlives the engine because components may still
   // write it while their scenes are torn down.
-  if (store_) store_->SetWriteListener({});
+  if (store_) {
+    store_->SetWriteListener({});
+    store_->SetSaveListener({});
+  }
   if (gLogHost == this) {
     log::SetListener({});
     gLogHost = nullptr;

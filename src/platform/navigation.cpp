@@ -172,6 +172,7 @@ bool NavigationSystem::Bake() {
   w.FreeMesh();
   w.stats.sources = int(all.size());
   w.stats.tiles = w.stats.polygons = w.stats.tilesBuilt = w.stats.tilesReused = 0;
+  w.stats.tilesFailed = 0;
   w.stats.partial = false;
   ++w.stats.bakes;
 

@@ -255,6 +255,10 @@ class NavigationSystem : public EngineModule {
   // foreign file is a warning naming it and adds nothing; returns the
   // number of tiles added.
   static int LoadTileCache(const std::filesystem::path& file);
+  // LoadTileCache once per version of the file while the cache keeps what
+  // it read: a scene loaded again finds its tiles cached already. A file
+  // that does not exist is no tiles, silently.
+  static void LoadTileCacheOnce(const std::filesystem::path& file);
   // Forgets every cached tile (the file is untouched).
   static void ClearTileCache();
 
@@ -265,6 +269,7 @@ class NavigationSystem : public EngineModule {
     int polygons = 0;      // walkable polygons in the mesh
     int tilesBuilt = 0;    // tiles rebuilt by the last bake (reused ones included)
     int tilesReused = 0;   // of those, tiles taken from the tile cache
+    int tilesFailed = 0;   // tiles of the last bake that could not be built (logged)
     int bakes = 0;         // bakes so far (full and partial)
     bool partial = false;  // the last bake rebuilt only the changed tiles
   };

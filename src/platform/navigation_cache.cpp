@@ -6,12 +6,17 @@
 //   u32 detourVersion           DT_NAVMESH_VERSION of the writer
 //   u32 count                   tiles that follow
 //   count x { u64 inputHash, u64 dataHash, u32 polygons, u32 size, size bytes }
-// `dataHash` guards each tile's bytes: a damaged tile never reaches Detour.
+// The file is our own content, written by our bake. `dataHash` and a check
+// of each tile's header against its size and polygon count catch accidental
+// damage (a cut or changed file); they do not make a deliberately crafted
+// file safe to load.
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -58,6 +63,9 @@ struct Cache {
   std::mutex mutex;
   std::unordered_map<uint64_t, Entry> tiles;
   size_t bytes = 0;
+  // Tile files whose tiles the cache holds, with the file time read; emptied
+  // whenever the cache forgets its tiles.
+  std::map<std::string, std::filesystem::file_time_type> filesRead;
 };
 
 Cache& TheCache() {
@@ -69,6 +77,29 @@ uint64_t DataHash(const unsigned char* data, size_t size) {
   Fnv f;
   f.bytes(data, size);
   return f.h;
+}
+
+int64_t Align4(int64_t n) { return (n + 3) & ~int64_t(3); }
+
+// The tile's Detour header, when `data` starts with one whose counts fit in
+// `size` bytes (the layout the mesh reads when the tile is added).
+bool ReadTileHeader(const unsigned char* data, size_t size, dtMeshHeader& h) {
+  if (size < sizeof(dtMeshHeader)) return false;
+  std::memcpy(&h, data, sizeof h);
+  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
+  const int counts[] = {h.vertCount,       h.polyCount,      h.maxLinkCount, h.detailMeshCount,
+                        h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
+  for (int c : counts)
+    if (c < 0) return false;
+  const int64_t need =
+      Align4(int64_t(sizeof(dtMeshHeader))) + Align4(int64_t(sizeof(float)) * 3 * h.vertCount) +
+      Align4(int64_t(sizeof(dtPoly)) * h.polyCount) +
+      Align4(int64_t(sizeof(dtLink)) * h.maxLinkCount) +
+      Align4(int64_t(sizeof(dtPolyDetail)) * h.detailMeshCount) +
+      Align4(int64_t(sizeof(float)) * 3 * h.detailVertCount) +
+      Align4(int64_t(4) * h.detailTriCount) + Align4(int64_t(sizeof(dtBVNode)) * h.bvNodeCount) +
+      Align4(int64_t(sizeof(dtOffMeshConnection)) * h.offMeshConCount);
+  return need <= int64_t(size);
 }
 
 }  // namespace
@@ -104,6 +135,10 @@ bool Take(TileJob& job) {
   auto it = c.tiles.find(job.inputHash);
   if (it == c.tiles.end()) return false;
   const Entry& e = it->second;
+  // The tile's own place must be the job's (a hash collision is not a tile).
+  dtMeshHeader h;
+  if (!ReadTileHeader(e.data.data(), e.data.size(), h) || h.x != job.key.x || h.y != job.key.y)
+    return false;
   auto* data = static_cast<unsigned char*>(dtAlloc(int(e.data.size()), DT_ALLOC_PERM));
   if (!data) return false;
   std::memcpy(data, e.data.data(), e.data.size());
@@ -122,6 +157,7 @@ void Put(uint64_t hash, const unsigned char* data, int size, int polygons) {
   if (c.bytes + size_t(size) > kMaxCacheBytes) {
     c.tiles.clear();
     c.bytes = 0;
+    c.filesRead.clear();
   }
   Entry& e = c.tiles[hash];
   e.data.assign(data, data + size);
@@ -140,6 +176,7 @@ void Clear() {
   std::lock_guard lock(c.mutex);
   c.tiles.clear();
   c.bytes = 0;
+  c.filesRead.clear();
 }
 
 }  // namespace tile_cache
@@ -221,6 +258,11 @@ int NavigationSystem::LoadTileCache(const std::filesystem::path& file) {
     if (!in.read(reinterpret_cast<char*>(r.data.data()), std::streamsize(size)))
       return damaged("truncated tile");
     if (nav::DataHash(r.data.data(), size) != dataHash) return damaged("a tile's check failed");
+    dtMeshHeader h;
+    if (!nav::ReadTileHeader(r.data.data(), size, h))
+      return damaged("a tile's header does not fit its size");
+    if (uint32_t(h.polyCount) != r.polygons)
+      return damaged("a tile's polygon count does not match its header");
     tiles.push_back(std::move(r));
   }
   for (const Read& r : tiles)
@@ -229,5 +271,19 @@ int NavigationSystem::LoadTileCache(const std::filesystem::path& file) {
 }
 
 void NavigationSystem::ClearTileCache() { nav::tile_cache::Clear(); }
+
+void NavigationSystem::LoadTileCacheOnce(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto stamp = std::filesystem::last_write_time(file, ec);
+  if (ec) return;  // no baked tiles for this scene
+  {
+    nav::Cache& c = nav::TheCache();
+    std::lock_guard lock(c.mutex);
+    auto it = c.filesRead.find(file.string());
+    if (it != c.filesRead.end() && it->second == stamp) return;
+    c.filesRead[file.string()] = stamp;
+  }
+  LoadTileCache(file);
+}
 
 }  // namespace cm

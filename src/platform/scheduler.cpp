@@ -427,15 +427,22 @@ void Scheduler::RunDueInvokes() {
 void Scheduler::RunEarlyInvokes() {
   firstUpdatePassed_ = true;
   if (engine_.time().timeScale == 0) return;  // they wait in the heap like any other call
-  std::vector<InvokeEntry> early;
-  for (InvokeEntry& e : invokes_) {
-    if (!e.early) continue;
-    if (!e.cancelled) early.push_back(e);
-    e.cancelled = true;  // leaves the heap with the next RunDueInvokes
+  std::vector<uint64_t> early;
+  for (const InvokeEntry& e : invokes_)
+    if (e.early && !e.cancelled) early.push_back(e.seq);
+  std::sort(early.begin(), early.end());
+  // Each call is looked up again just before it runs, so one that an earlier
+  // call cancelled stays cancelled (and IsInvoking sees the waiting ones).
+  for (uint64_t seq : early) {
+    for (InvokeEntry& e : invokes_) {
+      if (e.seq != seq) continue;
+      if (e.cancelled) break;
+      InvokeEntry call = e;
+      e.cancelled = true;  // leaves the heap with the next RunDueInvokes
+      fire(call);          // may grow the heap: `e` is not used after this
+      break;
+    }
   }
-  std::sort(early.begin(), early.end(),
-            [](const InvokeEntry& a, const InvokeEntry& b) { return a.seq < b.seq; });
-  for (const InvokeEntry& e : early) fire(e);
 }
 
 void Scheduler::fire(const InvokeEntry& e) {

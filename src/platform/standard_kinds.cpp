@@ -1,8 +1,5 @@
 #include "platform/standard_kinds.h"
 
-#include <filesystem>
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "platform/animation.h"
@@ -16,26 +13,6 @@
 
 namespace cm {
 
-namespace {
-
-// Reads a scene's tile file once per version of the file: scenes loaded
-// again (a restarted level) find their tiles in the cache already.
-void LoadSceneTiles(const std::filesystem::path& file) {
-  static std::mutex mutex;
-  static std::map<std::string, std::filesystem::file_time_type> read;
-  std::error_code ec;
-  auto stamp = std::filesystem::last_write_time(file, ec);
-  if (ec) return;  // no baked tiles for this scene
-  {
-    std::lock_guard lock(mutex);
-    auto it = read.find(file.string());
-    if (it != read.end() && it->second == stamp) return;
-    read[file.string()] = stamp;
-  }
-  NavigationSystem::LoadTileCache(file);
-}
-
-}  // namespace
 namespace {
 
 // Applies a module's project.json section; problems are content problems of
@@ -76,7 +53,8 @@ void RegisterStandardKinds() {
       std::filesystem::path tilesDir = host.content().dir() / "navmesh";
       engine.events().Subscribe([tilesDir](const EngineEvent& e) {
         if (e.kind != "scene.loaded" || !e.data.contains("name")) return;
-        LoadSceneTiles(tilesDir / (e.data["name"].get<std::string>() + ".navtiles"));
+        NavigationSystem::LoadTileCacheOnce(tilesDir /
+                                            (e.data["name"].get<std::string>() + ".navtiles"));
       });
     }
     if (!engine.GetModule<AnimationSystem>())

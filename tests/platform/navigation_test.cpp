@@ -675,6 +675,12 @@ TEST_F(NavTest, TileFileRoundTripAndDamage) {
   ASSERT_TRUE(nav->Bake());
   EXPECT_EQ(nav->bakeStats().tilesReused, built.tilesBuilt);
   EXPECT_EQ(nav->bakeStats().polygons, built.polygons);
+  // A scene loaded again after the cache forgot its tiles reads its file again.
+  NavigationSystem::LoadTileCacheOnce(file);
+  NavigationSystem::ClearTileCache();
+  NavigationSystem::LoadTileCacheOnce(file);
+  ASSERT_TRUE(nav->Bake());
+  EXPECT_EQ(nav->bakeStats().tilesReused, built.tilesBuilt);
 
   struct Damage {
     const char* name;
@@ -683,12 +689,16 @@ TEST_F(NavTest, TileFileRoundTripAndDamage) {
   };
   std::string flipped = good;
   flipped[flipped.size() - 10] ^= 0x5a;
+  // The first tile's polygon count (after magic, version, count and two hashes).
+  std::string fewerPolygons = good;
+  fewerPolygons[32] = char(fewerPolygons[32] - 1);
   const Damage cases[] = {
       {"foreign file", "PK\x03\x04 not ours", "not a navigation tile file"},
       {"empty file", "", "not a navigation tile file"},
       {"header cut short", good.substr(0, 12), "truncated header"},
       {"tile cut short", good.substr(0, good.size() - 3), "truncated tile"},
       {"a byte changed", flipped, "a tile's check failed"},
+      {"polygon count changed", fewerPolygons, "polygon count does not match its header"},
   };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.name);

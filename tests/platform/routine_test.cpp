@@ -43,13 +43,23 @@ class Runner : public Component {
   }
   void Tick() { ++ticks; }
   void Mark() { phases.push_back("invoked"); }
+  // Cancels the other early call before it runs.
+  void MarkAndCancel() {
+    phases.push_back("cancelling");
+    CancelInvoke("Mark");
+  }
   void CancelSelf() {
     ++ticks;
     CancelInvoke("CancelSelf");
   }
 
   static void Reflect(Reflector<Runner>& r) {
-    r.CM_METHOD(Tick).CM_METHOD(Mark).CM_METHOD(CancelSelf).CM_METHOD(Named).CM_METHOD(Forever);
+    r.CM_METHOD(Tick)
+        .CM_METHOD(Mark)
+        .CM_METHOD(MarkAndCancel)
+        .CM_METHOD(CancelSelf)
+        .CM_METHOD(Named)
+        .CM_METHOD(Forever);
   }
 };
 
@@ -245,6 +255,16 @@ TEST_F(RoutineTest, ZeroDelayCallsBeforeTheFirstFrameRunBeforeItsUpdate) {
   r->Invoke("Mark", 0);
   Frames(1);
   EXPECT_EQ(r->phases, (std::vector<std::string>{"update", "invoked", "late"}));
+}
+
+TEST_F(RoutineTest, AnEarlyCallCancelledByAnEarlierOneDoesNotRun) {
+  Runner* r = MakeRunner();
+  r->Invoke("MarkAndCancel", 0);
+  r->Invoke("Mark", 0);
+  EXPECT_TRUE(r->IsInvoking("Mark"));
+  Frames(1);
+  EXPECT_EQ(r->phases, (std::vector<std::string>{"cancelling", "update", "late"}));
+  EXPECT_FALSE(r->IsInvoking("Mark"));
 }
 
 TEST_F(RoutineTest, InvokeQueriesCancelAndErrors) {
