@@ -110,6 +110,16 @@ void AddBuiltTiles(nav::World& w, std::vector<nav::TileJob>& jobs) {
   }
 }
 
+// What a bake's jobs came to: built (reused ones included), reused, failed.
+void CountBuilt(const std::vector<nav::TileJob>& jobs, NavigationSystem::BakeStats& stats) {
+  stats.tilesBuilt = int(jobs.size());
+  stats.tilesReused = stats.tilesFailed = 0;
+  for (const nav::TileJob& j : jobs) {
+    stats.tilesReused += j.reused ? 1 : 0;
+    stats.tilesFailed += j.failed ? 1 : 0;
+  }
+}
+
 void FreeJobs(std::vector<nav::TileJob>& jobs) {
   for (auto& j : jobs) {
     dtFree(j.data);
@@ -171,8 +181,8 @@ bool NavigationSystem::Bake() {
   w.crowd = nullptr;
   w.FreeMesh();
   w.stats.sources = int(all.size());
-  w.stats.tiles = w.stats.polygons = w.stats.tilesBuilt = w.stats.tilesReused = 0;
-  w.stats.tilesFailed = 0;
+  w.stats.tiles = w.stats.polygons = 0;
+  CountBuilt({}, w.stats);
   w.stats.partial = false;
   ++w.stats.bakes;
 
@@ -201,9 +211,7 @@ bool NavigationSystem::Bake() {
   for (nav::TileKey k : keys) jobs.push_back(JobFor(k, all, grid));
   std::erase_if(jobs, [](const nav::TileJob& j) { return j.sources.empty(); });
   nav::BuildTiles(jobs, settings_, nav::BakeThreadCount(settings_, jobs.size()));
-  w.stats.tilesBuilt = int(jobs.size());
-  w.stats.tilesReused =
-      int(std::count_if(jobs.begin(), jobs.end(), [](const nav::TileJob& j) { return j.reused; }));
+  CountBuilt(jobs, w.stats);
 
   int tiles = 0, mostPolys = 0;
   for (const auto& j : jobs) {
@@ -318,9 +326,7 @@ bool PartialBake(nav::World& w, const std::vector<SourceEntry>& set, const Navig
   for (const SourceEntry& e : set) w.bakedSet.push_back(e.id);
   w.stats.sources = int(all.size());
   w.stats.tiles = int(w.tilePolys.size());
-  w.stats.tilesBuilt = int(build.size());
-  w.stats.tilesReused = int(
-      std::count_if(build.begin(), build.end(), [](const nav::TileJob& j) { return j.reused; }));
+  CountBuilt(build, w.stats);
   w.stats.partial = true;
   ++w.stats.bakes;
   if (w.tilePolys.empty()) {
