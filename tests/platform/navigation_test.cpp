@@ -66,11 +66,6 @@ class NavTest : public EngineTest {
            a->remainingDistance() <= a->stoppingDistance + 0.01f &&
            a->velocity().magnitude() < 1e-3f;
   }
-  int Count(std::string_view text) const {
-    int n = 0;
-    for (const auto& l : logLines) n += l.find(text) != std::string::npos;
-    return n;
-  }
 
   NavigationSystem* nav = nullptr;
 };
@@ -313,7 +308,7 @@ TEST_F(NavTest, SetDestinationIsRefusedOffTheMesh) {
   EXPECT_TRUE(Logged("NavMeshAgent on 'Far' is not close enough to a navigation mesh"));
   EXPECT_FALSE(far->SetDestination({0, 0, 0}));
   EXPECT_FALSE(off->SetDestination({0, 0, 0}));
-  EXPECT_EQ(Count(kRefused), 2);
+  EXPECT_EQ(LoggedCount(kRefused), 2);
   EXPECT_FALSE(far->pathPending());
   Frames(5);
   EXPECT_EQ(far->transform()->position(), (Vector3{100, 0, 100}));  // left where it was
