@@ -63,7 +63,7 @@
 
 #include "ads/ConfigurationHandler.h"
 #include "ads/ZephramMonetization.h"
-#include "core/GameRegistration.h"
+#include "game_types.h"
 #include "core/SavedKeys.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/Loading.h"

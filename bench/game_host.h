@@ -3,7 +3,7 @@
 // off, as the benchmarks that play real scenes need it.
 #include <memory>
 
-#include "core/GameRegistration.h"
+#include "game_types.h"
 #include "platform/host.h"
 #include "platform/log.h"
 

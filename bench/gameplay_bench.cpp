@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/Game.h"
-#include "core/GameRegistration.h"
+#include "game_types.h"
 #include "core/Timer.h"
 #include "frontend/LevelSelection.h"
 #include "game_host.h"

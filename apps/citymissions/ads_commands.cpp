@@ -1,4 +1,4 @@
-// Script control of the simulated ad networks (platform/ads.h):
+// Script control of the simulated ad networks (services/ad_networks.h):
 //   ads fill NETWORK KIND yes|no
 //   ads close
 //   ads finish completed|skipped|failed
@@ -8,7 +8,7 @@
 
 #include "ads/AdsTypes.h"
 #include "expectations.h"
-#include "platform/ads.h"
+#include "services/ad_networks.h"
 #include "platform/host.h"
 #include "script_parser.h"
 

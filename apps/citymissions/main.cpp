@@ -19,7 +19,7 @@
 #include <string>
 
 #include "bake_navmesh.h"
-#include "core/GameRegistration.h"
+#include "game_types.h"
 #include "expectations.h"
 #include "fields.h"
 #include "fixture_components.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ads.h"
+#include "services/ad_networks.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/content.h"

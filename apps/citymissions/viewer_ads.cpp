@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "platform/ads.h"
+#include "services/ad_networks.h"
 
 namespace cm::viewer {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/gameobject.h"
-#include "platform/minimap.h"
+#include "packages/minimap/minimap.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
 

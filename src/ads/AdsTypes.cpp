@@ -2,7 +2,7 @@
 
 #include "ads/ShowingLargeBannerOnPanels.h"
 #include "ads/ZephramMonetization.h"
-#include "platform/ads.h"
+#include "services/ad_networks.h"
 
 namespace cm {
 

@@ -1,7 +1,7 @@
 #include "ads/AnalyticsInitializer.h"
 
 #include "platform/log.h"
-#include "platform/services.h"
+#include "services/push_analytics.h"
 
 namespace cm {
 

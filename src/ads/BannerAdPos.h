@@ -3,7 +3,7 @@
 // its mapping onto the ad network's screen positions.
 #include <cstdint>
 
-#include "platform/ads.h"
+#include "services/ad_networks.h"
 #include "platform/reflect.h"
 
 namespace cm {

@@ -6,7 +6,7 @@
 
 #include "ads/AdNetwork.h"
 #include "core/AdCalls.h"
-#include "platform/http.h"
+#include "services/http.h"
 #include "platform/log.h"
 
 namespace cm {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/engine.h"
-#include "platform/services.h"
+#include "services/push_analytics.h"
 
 namespace cm {
 

@@ -9,8 +9,8 @@
 #include "ads/RootObject.h"
 #include "platform/content.h"
 #include "platform/host.h"
-#include "platform/http.h"
-#include "platform/services.h"
+#include "services/http.h"
+#include "services/push_analytics.h"
 
 namespace cm {
 

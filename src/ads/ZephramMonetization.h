@@ -20,7 +20,7 @@
 #include <string>
 
 #include "ads/BannerAdPos.h"
-#include "platform/ads.h"
+#include "services/ad_networks.h"
 #include "platform/engine.h"
 #include "platform/routine.h"
 

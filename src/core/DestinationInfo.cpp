@@ -7,7 +7,7 @@
 #include "core/PlayerController.h"
 #include "core/SavedKeys.h"
 #include "platform/log.h"
-#include "platform/minimap.h"
+#include "packages/minimap/minimap.h"
 #include "platform/numtext.h"
 #include "platform/store.h"
 

@@ -1,7 +1,7 @@
 #include "core/FPSDeathReport.h"
 
 #include "core/Game.h"
-#include "platform/fps.h"
+#include "packages/onfoot/onfoot.h"
 #include "platform/log.h"
 
 namespace cm {

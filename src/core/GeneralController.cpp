@@ -12,7 +12,7 @@
 #include "frontend/VehicleSelection.h"
 #include "platform/app.h"
 #include "platform/log.h"
-#include "platform/minimap.h"
+#include "packages/minimap/minimap.h"
 #include "platform/scene_manager.h"
 #include "platform/store.h"
 

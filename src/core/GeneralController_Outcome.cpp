@@ -9,7 +9,7 @@
 #include "core/Game.h"
 #include "core/GeneralController.h"
 #include "core/SavedKeys.h"
-#include "platform/fps.h"
+#include "packages/onfoot/onfoot.h"
 #include "platform/log.h"
 #include "platform/numtext.h"
 #include "platform/store.h"

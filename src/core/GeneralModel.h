@@ -9,7 +9,7 @@
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
-#include "platform/minimap.h"
+#include "packages/minimap/minimap.h"
 #include "platform/ui.h"
 
 namespace cm {

@@ -2,7 +2,7 @@
 
 #include "core/LevelsController.h"
 #include "core/Singleton.h"
-#include "platform/fps.h"
+#include "packages/onfoot/onfoot.h"
 #include "platform/log.h"
 
 namespace cm {

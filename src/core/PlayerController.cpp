@@ -1,10 +1,10 @@
 #include "core/PlayerController.h"
 
 #include "core/Game.h"
-#include "platform/fps.h"
+#include "packages/onfoot/onfoot.h"
 #include "platform/log.h"
-#include "platform/minimap.h"
-#include "platform/vehicle_cameras.h"
+#include "packages/minimap/minimap.h"
+#include "packages/vehicle_cameras/vehicle_cameras.h"
 
 namespace cm {
 

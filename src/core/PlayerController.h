@@ -6,7 +6,7 @@
 // GeneralModel.selected_player.
 //
 // Driving, walking, shooting and flying belong to the platform packages
-// (platform/fps.h, platform/vehicle_cameras.h); this component only
+// (packages/onfoot/onfoot.h, packages/vehicle_cameras/vehicle_cameras.h); this component only
 // activates, places and wires them.
 #include <cstdint>
 #include <vector>

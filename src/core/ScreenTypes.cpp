@@ -3,8 +3,6 @@
 #include "core/GeneralController.h"
 #include "core/LevelCompleteTrigger.h"
 #include "core/LevelFailTrigger.h"
-#include "frontend/LevelSelection.h"
-#include "frontend/VehicleSelection.h"
 
 namespace cm {
 
@@ -12,8 +10,6 @@ void RegisterScreenTypes() {
   Register<GeneralController>();
   Register<LevelCompleteTrigger>();
   Register<LevelFailTrigger>();
-  Register<LevelSelection>();
-  Register<VehicleSelection>();
 }
 
 }  // namespace cm

@@ -7,7 +7,7 @@
 // AudioSystem::PostLateUpdate, scaled by |pitch|. A non-looping clip stops by
 // itself once length / |pitch| real seconds have passed (pitch 0 never
 // advances). The backend only renders: the null backend is silent, the SDL
-// backend (audio_sdl.cpp) mixes to the default device. Either way isPlaying,
+// backend (audio/sdl_output.cpp) mixes to the default device. Either way isPlaying,
 // time and the trace are the same, so a headless run sounds "the same in
 // time" as one with a device.
 //
@@ -67,7 +67,7 @@ class NullAudioBackend final : public AudioBackend {
   void Stop(VoiceId) override {}
 };
 
-// The default output device through SDL2 (audio_sdl.cpp). Clip files are
+// The default output device through SDL2 (audio/sdl_output.cpp). Clip files are
 // read from `contentDir` + clip.file. Null (after logging why) when no device
 // can be opened. Hosts that call it link SDL2.
 std::unique_ptr<AudioBackend> CreateSdlAudioBackend(std::string contentDir);

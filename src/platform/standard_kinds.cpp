@@ -5,7 +5,6 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/content.h"
-#include "platform/fps.h"
 #include "platform/host.h"
 #include "platform/log.h"
 #include "platform/navigation.h"
@@ -37,7 +36,6 @@ void RegisterStandardKinds() {
     RegisterNavigationTypes();
     RegisterAnimationTypes();
     RegisterAudioTypes();
-    RegisterPackageTypes();
   });
   Host::RegisterInstaller([](Host& host) {
     Engine& engine = host.engine();

@@ -17,7 +17,7 @@
 #include "core/GeneralModel.h"
 #include "core/Timer.h"
 #include "engine_test_support.h"
-#include "platform/ads.h"
+#include "services/ad_networks.h"
 #include "platform/app.h"
 
 namespace cm {

@@ -23,7 +23,7 @@
 #include "ads/ConfigurationHandler.h"
 #include "core/AdCalls.h"
 #include "engine_test_support.h"
-#include "platform/http.h"
+#include "services/http.h"
 
 namespace cm {
 namespace {

@@ -10,7 +10,7 @@
 #include "ads/AnalyticsInitializer.h"
 #include "ads/PushNotificationHandler.h"
 #include "engine_test_support.h"
-#include "platform/services.h"
+#include "services/push_analytics.h"
 
 namespace cm {
 namespace {

@@ -17,8 +17,8 @@
 #include "core/SavedKeys.h"
 #include "game_scene_fixture.h"
 #include "platform/animation.h"
-#include "platform/fps.h"
-#include "platform/minimap.h"
+#include "packages/onfoot/onfoot.h"
+#include "packages/minimap/minimap.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 

@@ -17,7 +17,7 @@
 #include "core/SavedKeys.h"
 #include "frontend/LevelSelection.h"
 #include "game_scene_fixture.h"
-#include "platform/fps.h"
+#include "packages/onfoot/onfoot.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 

@@ -22,7 +22,7 @@
 #include "game_scene_fixture.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
-#include "platform/fps.h"
+#include "packages/onfoot/onfoot.h"
 #include "platform/physics.h"
 #include "platform/store.h"
 #include "platform/ui.h"

@@ -14,10 +14,11 @@
 #include "core/PlayerTypes.h"
 #include "core/Timer.h"
 #include "game_scene_fixture.h"
-#include "platform/fps.h"
-#include "platform/minimap.h"
+#include "packages/onfoot/onfoot.h"
+#include "packages/minimap/minimap.h"
+#include "packages/packages.h"
 #include "platform/store.h"
-#include "platform/vehicle_cameras.h"
+#include "packages/vehicle_cameras/vehicle_cameras.h"
 
 namespace cm::test {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/content.h"
-#include "platform/minimap.h"
+#include "packages/minimap/minimap.h"
 #include "platform/scene_manager.h"
 #include "platform/store.h"
 #include "platform/ui.h"

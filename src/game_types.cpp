@@ -1,0 +1,40 @@
+#include "game_types.h"
+
+#include "ads/AdsTypes.h"
+#include "ads/ServiceTypes.h"
+#include "audio/AudioTypes.h"
+#include "core/CoreTypes.h"
+#include "core/EffectTypes.h"
+#include "core/LevelTypes.h"
+#include "core/PlayerTypes.h"
+#include "core/ScreenTypes.h"
+#include "frontend/MenuTypes.h"
+#include "frontend/SelectionTypes.h"
+#include "packages/packages.h"
+#include "platform/host.h"
+#include "platform/standard_kinds.h"
+
+namespace cm {
+
+void RegisterGame() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterStandardKinds();
+  Host::RegisterTypes([] {
+    RegisterPackageTypes();
+    RegisterCoreTypes();
+    RegisterLevelTypes();
+    RegisterPlayerTypes();
+    RegisterScreenTypes();
+    RegisterEffectTypes();
+    RegisterAudioGameTypes();
+    RegisterFrontendMenuTypes();
+    RegisterFrontendSelectionTypes();
+    RegisterServiceTypes();
+  });
+  // The ad manager also installs the simulated ad networks into every host.
+  RegisterAdsTypes();
+}
+
+}  // namespace cm

@@ -1,0 +1,11 @@
+#pragma once
+// Our ready-made packages, one folder each. A package includes platform/ and
+// other packages, never the game; where it must report into the game it
+// offers hooks that the game installs (FPSPlayer::hooks).
+//   minimap/          the top-down map and its markers
+//   onfoot/           the on-foot player: health, weapons, the on-foot group
+//   vehicle_cameras/  the bike and car follow cameras
+namespace cm {
+// Registers every package's component types, in a fixed order.
+void RegisterPackageTypes();
+}  // namespace cm

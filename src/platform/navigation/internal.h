@@ -1,0 +1,203 @@
+#pragma once
+// Private parts of the navigation kind shared by navigation*.cpp: the source
+// geometry cache, the tile builder and the per-agent crowd state. Nothing
+// outside the navigation files includes this header.
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
+
+#include "platform/navigation.h"
+
+namespace cm::nav {
+
+// Longest polygon path a query or an agent keeps.
+inline constexpr int kMaxPathPolys = 1024;
+// Search nodes of the mesh query (paths across a large city stay complete).
+inline constexpr int kQueryNodes = 16384;
+// Query boxes are capped so that huge distances never overflow tile indices.
+inline constexpr float kMaxQueryExtent = 1.0e5f;
+
+// World-space triangles of one source, kept while the source is in the set
+// so that removing it knows which tiles it touched.
+struct SourceGeometry {
+  std::vector<float> verts;          // x, y, z per vertex
+  std::vector<int> tris;             // three vertex indices per triangle
+  std::vector<unsigned char> areas;  // per triangle: walkable area id or 0 (blocked)
+  std::vector<float> hull;  // obstacle boxes: footprint polygon (x, y, z) carved from floors
+  float bmin[3] = {0, 0, 0};
+  float bmax[3] = {0, 0, 0};
+  bool empty() const { return tris.empty(); }
+};
+
+// Reads a source's shape in world space. Returns false (after a warning
+// naming the object) when the source has nothing usable.
+bool CollectSourceGeometry(const NavMeshSource& source, const NavigationSettings& settings,
+                           SourceGeometry& out);
+
+struct TileKey {
+  int x = 0;
+  int y = 0;
+  friend bool operator<(TileKey a, TileKey b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
+  friend bool operator==(TileKey a, TileKey b) { return a.x == b.x && a.y == b.y; }
+};
+
+// One tile to build: its sources and, afterwards, its Detour tile data.
+struct TileJob {
+  TileKey key;
+  std::vector<const SourceGeometry*> sources;
+  unsigned char* data = nullptr;  // dtAlloc'd; owned by the mesh once added
+  int size = 0;
+  int polygons = 0;
+  bool failed = false;
+  uint64_t inputHash = 0;  // what the tile is built from (see TileInputHash)
+  bool reused = false;     // taken from the tile cache, not built
+};
+
+// Hash of everything a tile's data depends on: the bake settings (not the
+// thread count), the tile's place and the geometry of its sources in order.
+uint64_t TileInputHash(const TileJob& job, const NavigationSettings& settings);
+
+// Built tiles kept for the process by input hash, so that a scene baked
+// again (a restarted level, a scene loaded again) reuses its tiles. Callers
+// run on the main thread; the lock only guards against hosts on others.
+namespace tile_cache {
+// Copies a cached tile into `job` (dtAlloc'd data). False on a miss.
+bool Take(TileJob& job);
+void Put(uint64_t hash, const unsigned char* data, int size, int polygons);
+size_t bytes();
+void Clear();
+}  // namespace tile_cache
+
+// Fixed tile grid anchored at the world origin: a tile's content depends
+// only on the sources over it, so a partial rebuild gives the same tiles a
+// full bake would.
+struct TileGrid {
+  float tileWorld = 0;    // metres per tile side
+  float borderWorld = 0;  // metres of overlap read around a tile
+  // Tiles whose border-expanded area overlaps [bmin, bmax] (x/z).
+  void Range(const float* bmin, const float* bmax, int& x0, int& y0, int& x1, int& y1) const;
+  bool Overlaps(TileKey key, const float* bmin, const float* bmax) const;
+};
+TileGrid MakeGrid(const NavigationSettings& settings);
+
+// Builds every job's tile with `threads` workers. The result does not depend
+// on the number of workers: each tile is built on its own.
+void BuildTiles(std::vector<TileJob>& jobs, const NavigationSettings& settings, int threads);
+int BakeThreadCount(const NavigationSettings& settings, size_t jobs);
+
+// Per-agent state kept by the navigation system.
+struct AgentSlot {
+  NavigationSystem* owner = nullptr;
+  NavMeshAgent* agent = nullptr;
+  int crowdIndex = -1;         // slot in the crowd while on the mesh
+  bool needsPlacement = true;  // place at the next refresh
+  dtPathCorridor corridor;     // the path being followed (when the agent has one)
+  Vector3 lastWritten;         // mesh position last written to the transform
+  bool wroteLastStep = false;  // updatePosition was on at the last step
+  bool avoid = false;          // obstacle avoidance on (neighbours were near last step)
+  // Crowd parameters last given, to notice changes of the authored fields.
+  float paramSpeed = -1, paramAccel = -1, paramRadius = -1, paramHeight = -1;
+  bool paramAvoid = false;
+  bool remainingStale = true;  // remaining distance to be measured again
+};
+
+// A path from a mesh point toward a target.
+struct PlannedPath {
+  std::vector<dtPolyRef> polys;
+  Vector3 end;  // the target's nearest reachable point
+  NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
+};
+
+// Everything behind NavigationSystem.
+struct World {
+  // Mesh and queries.
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtCrowd* crowd = nullptr;
+  int crowdCapacity = 0;
+  int maxTiles = 0;      // tile slots of the mesh
+  int maxPolys = 0;      // polygons per tile the refs can address
+  dtQueryFilter filter;  // all areas
+
+  // Sources: geometry by source id, and the set the mesh was baked from.
+  std::map<uint64_t, SourceGeometry> geometry;
+  std::vector<uint64_t> bakedSet;          // ids, creation order
+  std::map<TileKey, int> tilePolys;        // tiles in the mesh and their polygon counts
+  std::map<TileKey, uint64_t> tileHashes;  // input hash of each tile in the mesh
+  // Connected part of the mesh each polygon belongs to, by tile slot and
+  // polygon index; worked out when first needed after a bake.
+  std::vector<std::vector<int>> components;
+  bool componentsStale = true;
+  uint64_t seenHierarchy = 0;
+  bool settingsChanged = true;  // the next refresh bakes everything
+  bool refreshing = false;
+  bool agentsWaiting = false;  // some agent waits to be placed
+  NavigationSystem::BakeStats stats;
+
+  // Agents in registration order.
+  std::vector<std::unique_ptr<AgentSlot>> agents;
+
+  World();
+  ~World();
+  void FreeMesh();
+
+  // --- queries (query.cpp) ---------------------------------------------------
+  // Nearest polygon within the placement reach of `point`.
+  dtPolyRef NearestNear(const Vector3& point, const NavigationSettings& st, const dtQueryFilter& f,
+                        Vector3& nearest) const;
+  // Nearest polygon anywhere on the mesh (widening search).
+  dtPolyRef NearestAnywhere(const Vector3& point, const NavigationSettings& st,
+                            const dtQueryFilter& f, Vector3& nearest) const;
+  // Nearest polygon to `point` among those connected to `component`.
+  dtPolyRef NearestInComponent(const Vector3& point, int component, const dtQueryFilter& f,
+                               Vector3& nearest);
+  int ComponentOf(dtPolyRef ref);
+  PlannedPath Plan(dtPolyRef startRef, const Vector3& start, const Vector3& target,
+                   const NavigationSettings& st, const dtQueryFilter& f);
+
+  // --- agents (agent.cpp) ----------------------------------------------
+  // Snaps the agent to the mesh near `meshPoint`; false (warning when `warn`)
+  // when there is no mesh within reach.
+  bool Place(AgentSlot& slot, const Vector3& meshPoint, const NavigationSettings& st, bool warn);
+  void Unplace(AgentSlot& slot);
+  // New crowd on the current mesh; every agent placed again where it was,
+  // and paths planned again.
+  void ResetAgents(const NavigationSettings& st);
+  void PlaceWaiting(const NavigationSettings& st);
+  void AnswerRequests(int64_t frame, const NavigationSettings& st);
+  void PlanAgentPath(AgentSlot& slot, const NavigationSettings& st);
+  void MoveAgents(float dt, const NavigationSettings& st);
+  float MeasureRemaining(AgentSlot& slot);
+  std::vector<Vector3> Corners(AgentSlot& slot, int maxCorners);
+
+ private:
+  bool EnsureCrowd(int agentsNeeded, const NavigationSettings& st);
+  Vector3 Steer(AgentSlot& slot, dtCrowdAgent& crowdAgent, float dt);
+  void SyncParams(AgentSlot& slot);
+};
+
+// Polygon flags carry the area as a bit so that an area mask is a filter.
+inline unsigned short AreaFlag(int area) { return static_cast<unsigned short>(1u << area); }
+inline unsigned short MaskFlags(int areaMask) {
+  return static_cast<unsigned short>(areaMask & 0xffff);
+}
+
+inline void ToDt(const Vector3& v, float* out) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+inline Vector3 FromDt(const float* v) { return {v[0], v[1], v[2]}; }
+inline bool Finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace cm::nav

@@ -1,0 +1,309 @@
+// Scene queries: rays, sphere casts and sphere overlaps. The broadphase tree
+// picks the candidates; each candidate is tested exactly (see
+// geometry.cpp). With autoSyncTransforms every query first carries
+// transforms moved from code into the world.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/physics/internal.h"
+
+namespace cm {
+namespace detail {
+namespace {
+
+// Longest ray handed to the broadphase; infinite rays are cut where they
+// leave the box around everything in the world.
+constexpr btScalar kFarthest = 1e7f;
+
+void NoWorld() {
+  static bool reported = false;
+  if (!reported) log::Error("Physics query with no PhysicsWorld in the engine: nothing is hit");
+  reported = true;
+}
+
+bool HitsTriggers(const PhysicsScene& s, QueryTriggerInteraction q) {
+  return q == QueryTriggerInteraction::Collide ||
+         (q == QueryTriggerInteraction::UseGlobal && s.queriesHitTriggers);
+}
+
+const ColliderRec* Candidate(const btBroadphaseProxy* proxy, int mask, bool triggers) {
+  auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  if (obj->getUserIndex() != kTagCollider) return nullptr;
+  auto* r = static_cast<const ColliderRec*>(obj->getUserPointer());
+  if (!r->valid || (r->isTrigger && !triggers)) return nullptr;
+  if (!((uint32_t(mask) >> uint32_t(r->collider->gameObject()->layer())) & 1u)) return nullptr;
+  return r;
+}
+
+void Fill(RaycastHit& hit, const ColliderRec& r, const RayHitInfo& h) {
+  hit.point = FromBt(h.point);
+  hit.normal = FromBt(h.normal);
+  hit.distance = h.t;
+  hit.collider = r.collider;
+  hit.rigidbody = r.body ? r.body->rb : nullptr;
+  hit.transform = hit.rigidbody ? hit.rigidbody->transform() : r.collider->transform();
+}
+
+// Distance at which a ray from o along d leaves the world's box (grown by
+// `pad`); negative when it never meets it.
+btScalar WorldExit(const PhysicsScene& s, const btVector3& o, const btVector3& d, btScalar pad) {
+  btVector3 mn, mx;
+  s.broadphase->getBroadphaseAabb(mn, mx);
+  btVector3 grow(pad + 1, pad + 1, pad + 1);
+  mn -= grow;
+  mx += grow;
+  btScalar tNear = 0, tFar = kFarthest;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (o[i] < mn[i] || o[i] > mx[i]) return -1;
+      continue;
+    }
+    btScalar t1 = (mn[i] - o[i]) / d[i], t2 = (mx[i] - o[i]) / d[i];
+    if (t1 > t2) std::swap(t1, t2);
+    tNear = std::max(tNear, t1);
+    tFar = std::min(tFar, t2);
+  }
+  return tNear <= tFar ? tFar : -1;
+}
+
+struct Found {
+  const ColliderRec* r;
+  RayHitInfo h;
+};
+
+// Walks the broadphase along a ray (grown by radius for sweeps) and keeps
+// the nearest hit, or every hit.
+struct SweepCollector : btBroadphaseRayCallback {
+  btVector3 origin, dir;
+  btScalar radius = 0;  // 0: a ray
+  btScalar maxT = 0;
+  int mask = 0;
+  bool triggers = true;
+  bool all = false;
+  std::vector<Found> hits;
+
+  SweepCollector(const btVector3& o, const btVector3& d, btScalar length)
+      : origin(o), dir(d), maxT(length) {
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] =
+          d[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = length;
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    const ColliderRec* r = Candidate(proxy, mask, triggers);
+    if (!r) return true;
+    btScalar limit = (!all && !hits.empty()) ? hits.front().h.t : maxT;
+    RayHitInfo h;
+    bool hit;
+    if (radius > 0) {
+      // Already touching at the start: not reported.
+      if (SphereOverlapsCollider(*r, origin, radius)) return true;
+      hit = SphereSweepVsCollider(*r, origin, radius, dir, limit, h);
+    } else {
+      hit = RayVsCollider(*r, origin, dir, limit, h);
+    }
+    if (!hit) return true;
+    if (all) {
+      hits.push_back({r, h});
+    } else if (hits.empty()) {
+      hits.push_back({r, h});
+    } else if (h.t < hits.front().h.t ||
+               (h.t == hits.front().h.t && r->seq < hits.front().r->seq)) {
+      hits.front() = {r, h};
+    }
+    return true;
+  }
+};
+
+struct OverlapCollector : btBroadphaseAabbCallback {
+  btVector3 centre;
+  btScalar radius = 0;
+  int mask = 0;
+  bool triggers = true;
+  std::vector<const ColliderRec*> found;
+  bool process(const btBroadphaseProxy* proxy) override {
+    const ColliderRec* r = Candidate(proxy, mask, triggers);
+    if (r && SphereOverlapsCollider(*r, centre, radius)) found.push_back(r);
+    return true;
+  }
+};
+
+// Shared argument checks of the casts. Returns false when the query has
+// nothing to do (after logging a non-finite argument).
+bool PrepareCast(const char* what, const Vector3& origin, const Vector3& direction,
+                 float maxDistance, float radius, btVector3& o, btVector3& d) {
+  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || !std::isfinite(radius)) {
+    log::Errorf("Physics.{}: non-finite origin, direction, distance or radius; nothing is hit",
+                what);
+    return false;
+  }
+  if (radius < 0) {
+    log::Errorf("Physics.{}: negative radius {}; nothing is hit", what, radius);
+    return false;
+  }
+  if (!(maxDistance > 0)) return false;
+  double len = std::sqrt(double(direction.x) * direction.x + double(direction.y) * direction.y +
+                         double(direction.z) * direction.z);
+  if (len == 0) return false;  // a zero direction points nowhere: no hit
+  o = ToBt(origin);
+  d = btVector3(btScalar(direction.x / len), btScalar(direction.y / len),
+                btScalar(direction.z / len));
+  return true;
+}
+
+std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d, btScalar radius,
+                        float maxDistance, int mask, QueryTriggerInteraction q, bool all) {
+  if (s.autoSync) s.Sync(false);
+  btScalar length = std::min<btScalar>(maxDistance, kFarthest);
+  btScalar exit = WorldExit(s, o, d, radius);
+  if (exit < 0) return {};
+  length = std::min(length, exit);
+  // The tree walk rejects boxes that begin exactly at its far end; reach a
+  // little further so a hit at exactly maxDistance still counts.
+  btScalar reach = length + std::max(btScalar(1e-4), length * btScalar(1e-6));
+  SweepCollector cb(o, d, reach);
+  cb.maxT = length;
+  cb.radius = radius;
+  cb.mask = mask;
+  cb.triggers = HitsTriggers(s, q);
+  cb.all = all;
+  btVector3 ext(radius, radius, radius);
+  s.broadphase->rayTest(o, o + d * reach, cb, -ext, ext);
+  if (all)
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const Found& a, const Found& b) {
+      return a.h.t != b.h.t ? a.h.t < b.h.t : a.r->seq < b.r->seq;
+    });
+  return std::move(cb.hits);
+}
+
+}  // namespace
+}  // namespace detail
+
+using namespace detail;
+
+namespace Physics {
+
+bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+             int layerMask, QueryTriggerInteraction queryTriggers) {
+  PhysicsScene* s = CurrentScene();
+  if (!s) return NoWorld(), false;
+  btVector3 o, d;
+  if (!PrepareCast("Raycast", origin, direction, maxDistance, 0, o, d)) return false;
+  auto found = Cast(*s, o, d, 0, maxDistance, layerMask, queryTriggers, false);
+  if (found.empty()) return false;
+  Fill(hit, *found.front().r, found.front().h);
+  return true;
+}
+
+bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+             QueryTriggerInteraction queryTriggers) {
+  RaycastHit hit;
+  return Raycast(origin, direction, hit, maxDistance, layerMask, queryTriggers);
+}
+
+std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
+                                   float maxDistance, int layerMask,
+                                   QueryTriggerInteraction queryTriggers) {
+  std::vector<RaycastHit> out;
+  PhysicsScene* s = CurrentScene();
+  if (!s) return NoWorld(), out;
+  btVector3 o, d;
+  if (!PrepareCast("RaycastAll", origin, direction, maxDistance, 0, o, d)) return out;
+  for (const Found& f : Cast(*s, o, d, 0, maxDistance, layerMask, queryTriggers, true)) {
+    RaycastHit h;
+    Fill(h, *f.r, f.h);
+    out.push_back(h);
+  }
+  return out;
+}
+
+bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int layerMask,
+              QueryTriggerInteraction queryTriggers) {
+  Vector3 delta = end - start;
+  return Raycast(start, delta, hit, delta.magnitude(), layerMask, queryTriggers);
+}
+
+bool Linecast(const Vector3& start, const Vector3& end, int layerMask,
+              QueryTriggerInteraction queryTriggers) {
+  RaycastHit hit;
+  return Linecast(start, end, hit, layerMask, queryTriggers);
+}
+
+bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                float maxDistance, int layerMask, QueryTriggerInteraction queryTriggers) {
+  PhysicsScene* s = CurrentScene();
+  if (!s) return NoWorld(), false;
+  btVector3 o, d;
+  if (!PrepareCast("SphereCast", origin, direction, maxDistance, radius, o, d)) return false;
+  auto found = Cast(*s, o, d, radius, maxDistance, layerMask, queryTriggers, false);
+  if (found.empty()) return false;
+  Fill(hit, *found.front().r, found.front().h);
+  return true;
+}
+
+std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                      float maxDistance, int layerMask,
+                                      QueryTriggerInteraction queryTriggers) {
+  std::vector<RaycastHit> out;
+  PhysicsScene* s = CurrentScene();
+  if (!s) return NoWorld(), out;
+  btVector3 o, d;
+  if (!PrepareCast("SphereCastAll", origin, direction, maxDistance, radius, o, d)) return out;
+  for (const Found& f : Cast(*s, o, d, radius, maxDistance, layerMask, queryTriggers, true)) {
+    RaycastHit h;
+    Fill(h, *f.r, f.h);
+    out.push_back(h);
+  }
+  return out;
+}
+
+std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, int layerMask,
+                                     QueryTriggerInteraction queryTriggers) {
+  std::vector<Collider*> out;
+  PhysicsScene* s = CurrentScene();
+  if (!s) return NoWorld(), out;
+  if (!Finite(center) || !std::isfinite(radius)) {
+    log::Error("Physics.OverlapSphere: non-finite centre or radius; nothing overlaps");
+    return out;
+  }
+  if (radius < 0) return out;
+  if (s->autoSync) s->Sync(false);
+  OverlapCollector cb;
+  cb.centre = ToBt(center);
+  cb.radius = radius;
+  cb.mask = layerMask;
+  cb.triggers = HitsTriggers(*s, queryTriggers);
+  btVector3 ext(radius, radius, radius);
+  s->broadphase->aabbTest(cb.centre - ext, cb.centre + ext, cb);
+  std::sort(cb.found.begin(), cb.found.end(), [](auto* a, auto* b) { return a->seq < b->seq; });
+  for (const ColliderRec* r : cb.found) out.push_back(r->collider);
+  return out;
+}
+
+bool CheckSphere(const Vector3& center, float radius, int layerMask,
+                 QueryTriggerInteraction queryTriggers) {
+  return !OverlapSphere(center, radius, layerMask, queryTriggers).empty();
+}
+
+}  // namespace Physics
+
+bool Collider::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                       float maxDistance) const {
+  btVector3 o, d;
+  if (!PrepareCast("Collider.Raycast", origin, direction, maxDistance, 0, o, d)) return false;
+  ColliderRec* r = rec_;
+  if (!r) return false;
+  if (r->scene->autoSync) r->scene->Sync(false);
+  r = rec_;
+  if (!r || !r->valid) return false;
+  RayHitInfo h;
+  if (!RayVsCollider(*r, o, d, std::min<btScalar>(maxDistance, kFarthest), h)) return false;
+  Fill(hit, *r, h);
+  return true;
+}
+
+}  // namespace cm

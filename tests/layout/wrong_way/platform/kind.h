@@ -1,0 +1,3 @@
+#pragma once
+// The engine layer reaching a package: refused.
+#include "packages/kit/kit.h"
