@@ -445,6 +445,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"KeyOfTheWrongType", 200, R"({"is_ads":"yes"})", Row::Server, false, false, kDefaults,
             kDefaultsCalls},
         Row{"EmptyBody", 200, "", Row::Server, false, false, kDefaults, kDefaultsCalls},
+        // An object with none of the record's keys is no record: it must not
+        // blank every id and switch ads off.
+        Row{"EmptyObject", 200, "{}", Row::Server, false, false, kDefaults, kDefaultsCalls},
+        Row{"ErrorStatusWithErrorObject", 500, R"({"error": "internal"})", Row::Server, false,
+            false, kDefaults, kDefaultsCalls},
         // An error status is an answer like any other.
         Row{"ErrorStatusWithBody", 503, kGoodBody, Row::Server, false, false, kRemote,
             kAppliedCalls},
@@ -475,6 +480,34 @@ TEST_F(ConfigTest, TheBodyIsLoggedOnOneLineWhenApplied) {
   replyBody = "{\"is_ads\":true,\n\"x\":\"a\"}";
   Fetch();
   EXPECT_TRUE(Logged("#rs_Custom Json Data : {\"is_ads\":true,\\n\"x\":\"a\"}"));
+}
+
+TEST_F(ConfigTest, AnAnswerWithNoneOfTheRecordsKeysIsAWarningNotASilentSwitchOff) {
+  replyStatus = 500;
+  replyBody = R"({"error": "internal"})";
+  Fetch();
+  EXPECT_TRUE(Logged("none of the ad configuration's keys")) << "a warning says why";
+  EXPECT_EQ(Of(*manager), kDefaults);
+}
+
+TEST(ConfigLogText, EscapesWhatCouldForgeLinesOrDriveATerminal) {
+  const struct {
+    std::string body;
+    std::string logged;
+  } cases[] = {
+      {"{\"a\":1}", "{\"a\":1}"},
+      {"a\nb\r\tc\x1b[2J\x7f", "a\\nb\\r\\tc\\x1B[2J\\x7F"},
+      {"x\u0085y\u009bz", "x\\u0085y\\u009Bz"},  // C1 controls
+      {"p\u2028q\u2029r", "p\\u2028q\\u2029r"},  // line and paragraph separators
+      {"\xff\xc0\xaf\xed\xa0\x80", "\\xFF\\xC0\\xAF\\xED\\xA0\\x80"},  // not UTF-8
+      {"caf\u00e9 \u20ac \U0001F600", "caf\u00e9 \u20ac \U0001F600"},  // text stays text
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConfigurationHandler::LogText(c.body), c.logged);
+
+  // A long body: its first KiB (never half a character) and its length.
+  std::string longBody = std::string(1023, 'x') + "\u00e9" + std::string(5000, 'y');
+  std::string logged = ConfigurationHandler::LogText(longBody);
+  EXPECT_EQ(logged, std::string(1023, 'x') + "... (" + std::to_string(longBody.size()) + " bytes)");
 }
 
 // --- the HTTP client's rules ------------------------------------------------------

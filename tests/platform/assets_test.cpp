@@ -62,7 +62,7 @@ TEST(AssetsTest, ManifestEntriesOfEveryBuiltInKindLoad) {
 
   const Sprite* logo = db.Get<Sprite>("Logo");
   ASSERT_NE(logo, nullptr);
-  EXPECT_EQ(logo->size, Vector2(128, 64));
+  EXPECT_EQ(logo->size, (Vector2{128, 64}));
   EXPECT_EQ(logo->color, (Color{1, 128.f / 255.f, 0, 1}));
 
   const Material* red = db.Get<Material>("Red");
@@ -73,7 +73,7 @@ TEST(AssetsTest, ManifestEntriesOfEveryBuiltInKindLoad) {
 
   const Mesh* quad = db.Get<Mesh>("Quad");
   ASSERT_NE(quad, nullptr);
-  EXPECT_EQ(quad->boundsSize, Vector3(1, 1, 0));
+  EXPECT_EQ(quad->boundsSize, (Vector3{1, 1, 0}));
   EXPECT_EQ(quad->vertices.size(), 4u);
   EXPECT_EQ(quad->indices, (std::vector<int>{0, 1, 2, 0, 2, 3}));
 
