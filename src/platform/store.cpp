@@ -282,9 +282,11 @@ int MigrateFromVersion1(sqlite3* db, std::string* reason) {
   return SQLITE_OK;
 }
 
-// A failure while opening, in words: a full disk says so, whatever step met it.
-std::string Reason(int code, std::string_view what, const char* detail) {
-  if ((code & 0xff) == SQLITE_FULL) return fmt::format("no space left on the device ({})", what);
+// A failure while opening, in words: a full disk says so, whatever step met
+// it (SQLite reports one as SQLITE_FULL, or as an I/O error when the -shm
+// file cannot grow).
+std::string Reason(int code, int systemErrno, std::string_view what, const char* detail) {
+  if ((code & 0xff) == SQLITE_FULL || systemErrno == ENOSPC) return "no space left on the device";
   return fmt::format("{}: {}", what, detail);
 }
 
@@ -299,7 +301,8 @@ Verdict OpenConnection(const std::string& file, bool inMemory, sqlite3** out, st
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](int code, std::string what) {
-    *reason = Reason(code, what, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    *reason = Reason(code, db ? sqlite3_system_errno(db) : 0, what,
+                     db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
     sqlite3_close_v2(db);
     return Classify(code);
   };
@@ -370,7 +373,9 @@ Verdict OpenConnection(const std::string& file, bool inMemory, sqlite3** out, st
     std::string why;
     rc = MigrateFromVersion1(db, &why);
     if (rc != SQLITE_OK) {
-      *reason = (rc & 0xff) == SQLITE_FULL ? Reason(rc, "adding checksums", "") : why;
+      *reason = (rc & 0xff) == SQLITE_FULL || sqlite3_system_errno(db) == ENOSPC
+                    ? Reason(rc, ENOSPC, "adding checksums", "")
+                    : why;
       sqlite3_close_v2(db);
       return IsCorruption(rc) ? Verdict::Corrupt : Verdict::Failed;
     }

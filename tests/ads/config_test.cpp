@@ -564,6 +564,85 @@ TEST_F(ConfigTest, WithoutAServiceAddressTheDefaultsStayAndNothingIsSent) {
   EXPECT_TRUE(Logged("no configuration service address is set"));
 }
 
+// The client's threads against the engine's: these also run under
+// ThreadSanitizer (the tsan preset).
+
+// Steps `engine` until `request` is handed back, at most `seconds` of wall time.
+bool StepUntilDone(Engine& engine, const HttpRequest& request, double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!request.isDone() && std::chrono::steady_clock::now() < until) {
+    engine.Step(1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return request.isDone();
+}
+
+HttpRequestOptions Loopback(int port, long totalTimeoutMs = 2000) {
+  HttpRequestOptions options;
+  options.url = "http://127.0.0.1:" + std::to_string(port) + "/api/adNetwork?n=1";
+  options.connectTimeoutMs = 1000;
+  options.totalTimeoutMs = totalTimeoutMs;
+  return options;
+}
+
+TEST(HttpClient, AStalledServerTimesOutWithoutHoldingAFrame) {
+  Engine engine;
+  auto* http = engine.AddModule(std::make_unique<HttpModule>(engine));
+  SilentPort silent;
+  auto request = http->Get(Loopback(silent.port(), 300));
+  int frames = 0;
+  auto started = std::chrono::steady_clock::now();
+  while (!request->isDone() && frames < 5000) {
+    engine.Step(1.0 / 60.0);
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(request->isDone());
+  EXPECT_FALSE(request->error().empty());
+  EXPECT_EQ(request->status(), 0);
+  EXPECT_GE(waited, 0.25);
+  EXPECT_GT(frames, 20) << "frames went on while the server stalled";
+}
+
+TEST(HttpClient, ARequestStillOpenWhenTheEngineEndsIsCancelledNotAwaited) {
+  SilentPort silent;
+  std::shared_ptr<HttpRequest> request;
+  auto started = std::chrono::steady_clock::now();
+  {
+    Engine engine;
+    auto* http = engine.AddModule(std::make_unique<HttpModule>(engine));
+    request = http->Get(Loopback(silent.port(), 30000));
+    for (int i = 0; i < 5; ++i) engine.Step(1.0 / 60.0);
+    EXPECT_EQ(http->running(), 1u);
+  }  // the module cancels and joins its transfer here
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(took, 5.0) << "the end of the engine waited for the transfer's own timeout";
+  EXPECT_EQ(request->status(), 0);  // the handle outlives the engine, untouched
+}
+
+TEST(HttpClient, ManyRequestsInARowAndAtOnceAllGetTheirAnswers) {
+  Engine engine;
+  auto* http = engine.AddModule(std::make_unique<HttpModule>(engine));
+  LoopbackServer server;
+  server.Reply(200, R"({"is_ads":true})");
+  for (int i = 0; i < 40; ++i) {
+    auto request = http->Get(Loopback(server.port()));
+    ASSERT_TRUE(StepUntilDone(engine, *request, 5)) << "request " << i;
+    ASSERT_EQ(request->error(), "") << "request " << i;
+    EXPECT_EQ(request->status(), 200);
+    EXPECT_EQ(request->body(), R"({"is_ads":true})");
+  }
+  std::vector<std::shared_ptr<HttpRequest>> together;
+  for (int i = 0; i < 6; ++i) together.push_back(http->Get(Loopback(server.port())));
+  for (const auto& request : together) {
+    ASSERT_TRUE(StepUntilDone(engine, *request, 10));
+    EXPECT_EQ(request->error(), "");
+    EXPECT_EQ(request->status(), 200);
+  }
+  EXPECT_EQ(http->running(), 0u);
+}
+
 TEST(HttpClient, WithoutAClientModuleTheRequestFailsAtOnce) {
   Engine bare;
   HttpRequestOptions options;

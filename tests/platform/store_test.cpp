@@ -714,6 +714,39 @@ TEST_F(StoreFileTest, EachCorruptionGetsItsOwnSuffixWithItsCompanions) {
 // ---------------------------------------------------------------------------
 // Start-up errors and the default location.
 
+TEST_F(StoreFileTest, AFullDiskAtStartIsReportedAsNoSpaceLeft) {
+  // A small file system of its own, filled up after the store was written.
+  const fs::path small = dir_ / "small";
+  fs::create_directories(small);
+  if (::geteuid() != 0 ||
+      std::system(
+          ("mount -t tmpfs -o size=512k tmpfs '" + small.string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "needs a tmpfs mount (root)";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { (void)std::system(("umount '" + at.string() + "'").c_str()); }
+  } unmount{small};
+  const fs::path file = small / "progress.db";
+  {
+    std::string error;
+    auto store = SavedStore::Open(file, &error);
+    ASSERT_NE(store, nullptr) << error;
+    store->SetInt("Cash", 10);
+  }
+  {
+    std::ofstream filler(small / "filler", std::ios::binary);
+    std::string block(4096, 'x');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+  std::string error;
+  auto store = SavedStore::Open(file, &error);
+  if (store) GTEST_SKIP() << "the store opened without needing space";
+  EXPECT_NE(error.find("no space left"), std::string::npos) << error;
+  EXPECT_EQ(error.find("integrity check failed"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(Suffixed(file, ".corrupt-1"))) << "a full disk is not damage";
+}
+
 TEST_F(StoreFileTest, UnusableLocationIsAnErrorNamingThePath) {
   WriteFile(dir_ / "plain-file", "x");
   fs::create_directory(dir_ / "a-directory");
