@@ -119,7 +119,9 @@ TEST(SavedStoreKills, RandomKillsLoseNothingAndSetNothingAside) {
   });
 
   State expected;
-  int killedMidBurst = 0, inFlightLanded = 0;
+  int inFlightLanded = 0;
+  // Where the kills fell: in the open, in a call of each kind, after the burst.
+  std::map<std::string, int> killedIn;
   std::mt19937 delays(firstSeed);
   for (int run = 0; run < runs; ++run) {
     const uint32_t seed = firstSeed + uint32_t(run);
@@ -160,7 +162,7 @@ TEST(SavedStoreKills, RandomKillsLoseNothingAndSetNothingAside) {
     }
     ::close(pipeFds[1]);
     // Kills spread over the opening, the burst and past its end.
-    std::this_thread::sleep_for(std::chrono::microseconds(delays() % 40000));
+    std::this_thread::sleep_for(std::chrono::microseconds(delays() % 25000));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -179,7 +181,16 @@ TEST(SavedStoreKills, RandomKillsLoseNothingAndSetNothingAside) {
     ASSERT_NE(store, nullptr) << "run " << run << ": " << error;
     State found = Read(*store);
     store.reset();
-    if (done < ops.size()) ++killedMidBurst;
+    static const char* const kKinds[] = {"int write", "float write", "string write", "delete",
+                                         "checkpoint"};
+    if (done == 0)
+      ++killedIn["open or first call"];
+    else if (done == ops.size())
+      ++killedIn["after the burst"];
+    else if (ops[done].kind == Op::SetString && ops[done].text.size() > 64 * 1024)
+      ++killedIn["large string write"];
+    else
+      ++killedIn[kKinds[ops[done].kind]];
     if (found == before) {
       expected = before;
     } else if (found == after) {
@@ -194,9 +205,10 @@ TEST(SavedStoreKills, RandomKillsLoseNothingAndSetNothingAside) {
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos)
         << entry.path();
-  std::printf(
-      "store kills: %d runs, %d killed mid-burst, %d with the write in flight landed, 0 lost\n",
-      runs, killedMidBurst, inFlightLanded);
+  std::string where;
+  for (const auto& [what, n] : killedIn) where += ", " + std::to_string(n) + " in " + what;
+  std::printf("store kills: %d runs%s; the call in flight landed %d times; nothing lost\n", runs,
+              where.c_str(), inFlightLanded);
   log::SetListener({});
   log::SetConsoleEnabled(true);
   std::error_code ec;
