@@ -51,21 +51,34 @@ constexpr const char* kUpsertSql =
     "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value, "
     "crc = excluded.crc";
 
-// 64-bit FNV-1a: any one changed byte always changes the result (each step
-// is a bijection of the state), and it costs about a nanosecond per byte.
+// FNV-1a over 64-bit words (then the tail bytes), finished with a 64-bit
+// mixer: any one changed byte always changes the result (each step is a
+// bijection of the state), and a word at a time it costs a fraction of a
+// nanosecond per byte.
 class Fnv1a {
  public:
   void Add(std::string_view bytes) {
-    for (char c : bytes) hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      Mix(word);
+    }
+    for (; i < bytes.size(); ++i) Mix(static_cast<unsigned char>(bytes[i]));
   }
-  void Add(uint64_t n) {
-    char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(n >> (8 * i));
-    Add(std::string_view(bytes, 8));
+  void Add(uint64_t n) { Mix(n); }
+  int64_t value() const {
+    uint64_t h = hash_;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return static_cast<int64_t>(h);
   }
-  int64_t value() const { return static_cast<int64_t>(hash_); }
 
  private:
+  void Mix(uint64_t v) { hash_ = (hash_ ^ v) * 0x100000001b3ull; }
   uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
