@@ -8,4 +8,10 @@ if(CM_WERROR)
 endif()
 add_library(cm_warnings INTERFACE)
 target_link_libraries(cm_warnings INTERFACE cm_warnings_base)
-target_compile_options(cm_warnings INTERFACE -Wshadow=local)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(cm_warnings INTERFACE -Wshadow=local)
+else()
+  # Clang has no -Wshadow=local; its plain -Wshadow is the nearest: a local
+  # that hides another local, a parameter or an outer variable.
+  target_compile_options(cm_warnings INTERFACE -Wshadow)
+endif()

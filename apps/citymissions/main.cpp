@@ -11,6 +11,7 @@
 // and ImGui are there: CM_HAVE_VIEWER).
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -131,22 +132,21 @@ int Run(const RunArgs& a) {
   // The script is read before anything starts: a malformed one runs nothing.
   std::optional<cm::script::Script> script;
   if (!a.script.empty()) {
-    std::ifstream in(a.script, std::ios::binary);
-    if (!in) {
-      std::cerr << "citymissions: error: cannot read the script '" << a.script << "'\n";
+    std::string text, why;
+    if (!cm::ReadInputFile(a.script, text, why)) {
+      std::cerr << "citymissions: error: cannot read the script '" << a.script << "': it " << why
+                << "\n";
       return kExitError;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<cm::script::ParseError> errors;
-    script = cm::script::Parse(text.str(), a.script, errors, cm::script::CheckExpectationArgs);
+    script = cm::script::Parse(text, a.script, errors, cm::script::CheckExpectationArgs);
     if (!errors.empty()) {
       for (const auto& e : errors) std::cerr << e.ToString(a.script) << "\n";
       return kExitError;
     }
   }
-  if (!(a.maxSeconds > 0)) {
-    std::cerr << "citymissions: error: --max-seconds must be positive\n";
+  if (!(a.maxSeconds > 0) || !std::isfinite(a.maxSeconds)) {
+    std::cerr << "citymissions: error: --max-seconds must be a positive finite number\n";
     return kExitError;
   }
   cm::HostOptions options;

@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "platform/content.h"
+
 namespace cm::script {
 namespace {
 
@@ -89,6 +91,9 @@ bool TokenizeImpl(std::string_view line, bool listMode, std::vector<Token>& out,
       bare = true;
       if (c == '[' || c == '{') {
         groups.emplace_back(c, pos);
+        if (groups.size() > size_t(kMaxValueNesting))
+          return fail(pos, "lists and objects nested more than " +
+                               std::to_string(kMaxValueNesting) + " levels deep");
       } else if (c == ']' || c == '}') {
         char want = c == ']' ? '[' : '{';
         if (groups.empty() || groups.back().first != want)
@@ -422,57 +427,193 @@ bool ParseTolerance(const Token& token, double& out) {
   return true;
 }
 
-bool ParseValue(const Token& token, Json& out, std::string* error) {
-  if (token.quoted) {
-    out = token.text;
-    return true;
-  }
-  const std::string& t = token.text;
-  if (t == "true" || t == "false") {
-    out = t == "true";
-    return true;
-  }
-  if (t == "none" || t == "null") {
-    out = nullptr;
-    return true;
-  }
-  long long i = 0;
-  if (ParseInteger(t, i)) {
-    out = i;
-    return true;
-  }
-  double d = 0;
-  if (ParseNumber(t, d)) {
-    out = d;
-    return true;
-  }
-  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-    std::vector<Token> parts;
-    std::string err;
-    int col = 0;
-    if (!TokenizeImpl(std::string_view(t).substr(1, t.size() - 2), true, parts, &err, &col)) {
-      if (error) *error = err;
-      return false;
-    }
+namespace {
+
+// A script value read in one pass over the token's text: lists are read in
+// place (never copied and read again per level), objects are handed to the
+// JSON reader once, and nesting stops at kMaxValueNesting.
+class ValueReader {
+ public:
+  ValueReader(std::string_view text, std::string* error) : t_(text), error_(error) {}
+
+  // The list starting at pos_ (a '['), through its closing ']'.
+  bool List(Json& out, int depth) {
+    if (depth > kMaxValueNesting)
+      return Fail("lists and objects nested more than " + std::to_string(kMaxValueNesting) +
+                  " levels deep");
+    ++pos_;  // '['
     out = Json::array();
-    for (const Token& p : parts) {
+    while (true) {
+      while (pos_ < t_.size() && (IsSpace(t_[pos_]) || t_[pos_] == ',')) ++pos_;
+      if (pos_ >= t_.size()) return Fail("unclosed '['");
+      if (t_[pos_] == ']') {
+        ++pos_;
+        return true;
+      }
       Json element;
-      if (!ParseValue(p, element, error)) return false;
+      if (!Element(element, depth)) return false;
       out.push_back(std::move(element));
     }
-    return true;
   }
-  if (!t.empty() && t.front() == '{') {
-    Json parsed = Json::parse(t, nullptr, false);
-    if (parsed.is_discarded()) {
-      if (error) *error = "'" + t + "' is not a JSON object";
-      return false;
+
+  size_t pos() const { return pos_; }
+
+ private:
+  bool Fail(std::string message) {
+    if (error_) *error_ = std::move(message);
+    return false;
+  }
+
+  bool AtSeparator() const {
+    return pos_ >= t_.size() || IsSpace(t_[pos_]) || t_[pos_] == ',' || t_[pos_] == ']';
+  }
+
+  // One element of a list: a list, an object, or a word (quoted parts and
+  // bare characters up to the next separator).
+  bool Element(Json& out, int depth) {
+    if (t_[pos_] == '[') {
+      if (!List(out, depth + 1)) return false;
+      if (!AtSeparator()) return Fail("unexpected text after ']'");
+      return true;
+    }
+    if (t_[pos_] == '{') {
+      size_t start = pos_;
+      if (!SkipObject()) return false;
+      if (!Object(t_.substr(start, pos_ - start), depth + 1, out)) return false;
+      if (!AtSeparator()) return Fail("unexpected text after '}'");
+      return true;
+    }
+    Token word;
+    int quoted = 0;
+    bool bare = false;
+    while (!AtSeparator()) {
+      char c = t_[pos_];
+      if (c == '"') {
+        ++quoted;
+        ++pos_;
+        while (true) {
+          if (pos_ >= t_.size()) return Fail("unterminated string (missing closing \")");
+          char q = t_[pos_++];
+          if (q == '"') break;
+          if (q != '\\') {
+            word.text += q;
+            continue;
+          }
+          if (pos_ >= t_.size()) return Fail("unterminated string (missing closing \")");
+          char e = t_[pos_++];
+          switch (e) {
+            case '"':
+            case '\\':
+              word.text += e;
+              break;
+            case 'n':
+              word.text += '\n';
+              break;
+            case 't':
+              word.text += '\t';
+              break;
+            default:
+              return Fail(std::string("unknown escape \\") + e +
+                          " in a string (known: \\\" \\\\ \\n \\t)");
+          }
+        }
+        continue;
+      }
+      if (c == '[' || c == '{') return Fail(std::string("unexpected '") + c + "' inside a word");
+      bare = true;
+      word.text += c;
+      ++pos_;
+    }
+    word.quoted = quoted == 1 && !bare;
+    return Scalar(word, out);
+  }
+
+  // Moves pos_ past the object starting at pos_, strings skipped.
+  bool SkipObject() {
+    int open = 0;
+    for (; pos_ < t_.size(); ++pos_) {
+      char c = t_[pos_];
+      if (c == '"') {
+        for (++pos_; pos_ < t_.size() && t_[pos_] != '"'; ++pos_)
+          if (t_[pos_] == '\\') ++pos_;
+        if (pos_ >= t_.size()) return Fail("unterminated string (missing closing \")");
+      } else if (c == '{' || c == '[') {
+        ++open;
+      } else if (c == '}' || c == ']') {
+        if (--open == 0) {
+          ++pos_;
+          return true;
+        }
+      }
+    }
+    return Fail("unclosed '{'");
+  }
+
+ public:
+  bool Object(std::string_view text, int depth, Json& out) {
+    if (FindTooDeep(text, kMaxValueNesting - depth + 1) != std::string_view::npos)
+      return Fail("lists and objects nested more than " + std::to_string(kMaxValueNesting) +
+                  " levels deep");
+    Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+      std::string shown(text.substr(0, 80));
+      if (text.size() > 80) shown += "...";
+      return Fail("'" + shown + "' is not a JSON object");
     }
     out = std::move(parsed);
     return true;
   }
-  out = t;
-  return true;
+
+  static bool Scalar(const Token& token, Json& out) {
+    if (token.quoted) {
+      out = token.text;
+      return true;
+    }
+    const std::string& t = token.text;
+    if (t == "true" || t == "false") {
+      out = t == "true";
+      return true;
+    }
+    if (t == "none" || t == "null") {
+      out = nullptr;
+      return true;
+    }
+    long long i = 0;
+    if (ParseInteger(t, i)) {
+      out = i;
+      return true;
+    }
+    double d = 0;
+    if (ParseNumber(t, d)) {
+      out = d;
+      return true;
+    }
+    out = t;
+    return true;
+  }
+
+ private:
+  std::string_view t_;
+  std::string* error_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool ParseValue(const Token& token, Json& out, std::string* error) {
+  const std::string& t = token.text;
+  if (token.quoted) return ValueReader::Scalar(token, out);
+  ValueReader reader(t, error);
+  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+    if (!reader.List(out, 1)) return false;
+    if (reader.pos() != t.size()) {
+      if (error) *error = "unexpected text after ']'";
+      return false;
+    }
+    return true;
+  }
+  if (!t.empty() && t.front() == '{') return reader.Object(t, 1, out);
+  return ValueReader::Scalar(token, out);
 }
 
 }  // namespace cm::script

@@ -1,5 +1,7 @@
 #include "ads/AdNetwork.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <type_traits>
 
@@ -34,6 +36,27 @@ bool ParseAdNetwork(std::string_view text, AdNetwork& out, std::string& why) {
   }
   if (!j.is_object()) {
     why = "not a JSON object";
+    return false;
+  }
+  static constexpr const char* kKeys[] = {"id",
+                                          "mobile_app_id",
+                                          "platform_id",
+                                          "admob_app_id",
+                                          "admob_banner_id",
+                                          "admob_interstitial_id",
+                                          "admob_reward_id",
+                                          "vidora_app_id",
+                                          "vidora_banner_id",
+                                          "vidora_interstitial_id",
+                                          "vidora_reward_id",
+                                          "is_ads",
+                                          "created_at",
+                                          "updated_at"};
+  // An object with none of the record's keys ({}, {"error": "internal"}) is
+  // no record: applying it would blank every id and switch ads off.
+  if (std::none_of(std::begin(kKeys), std::end(kKeys),
+                   [&](const char* key) { return j.contains(key); })) {
+    why = "the answer has none of the ad configuration's keys";
     return false;
   }
   try {

@@ -46,7 +46,8 @@ struct AdNetwork {
 };
 
 // Reads `text` into `out`. False, with `why` set, when the text is not JSON,
-// is not one object, or holds a known key with a value of the wrong type;
+// is not one object, has none of the record's keys, or holds a known key
+// with a value of the wrong type;
 // `out` may then be partly filled. Never throws.
 bool ParseAdNetwork(std::string_view text, AdNetwork& out, std::string& why);
 

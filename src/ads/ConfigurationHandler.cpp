@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 
 #include "ads/AdNetwork.h"
 #include "core/AdCalls.h"
-#include "services/http.h"
 #include "platform/log.h"
+#include "services/http.h"
 
 namespace cm {
 
@@ -69,29 +70,68 @@ class AdManager {
   Component* c_;
 };
 
-// The body as one log line: control characters are written as escapes so an
-// answer cannot forge further lines in the log.
-std::string OneLine(const std::string& text) {
+// Length of the valid UTF-8 sequence starting at text[i], or 0 when the
+// byte does not start one (stray continuation, overlong form, surrogate).
+size_t Utf8Length(std::string_view text, size_t i) {
+  auto c = static_cast<unsigned char>(text[i]);
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  auto c1 = static_cast<unsigned char>(len > 1 ? text[i + 1] : 0);
+  if (len == 2 && c < 0xC2) return 0;
+  if (len == 3 && ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0))) return 0;
+  if (len == 4 && ((c == 0xF0 && c1 < 0x90) || c > 0xF4 || (c == 0xF4 && c1 >= 0x90))) return 0;
+  return len;
+}
+
+}  // namespace
+
+// The body as one log line: control characters (C0, DEL, C1), the line and
+// paragraph separators and bytes that are not UTF-8 are written as escapes,
+// so an answer cannot forge further lines or drive a terminal. Bodies longer
+// than kLoggedBodyBytes show their start and their full length.
+std::string ConfigurationHandler::LogText(std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c == '\n')
+  const size_t shown = std::min(text.size(), kLoggedBodyBytes);
+  out.reserve(shown + 32);
+  size_t i = 0;
+  while (i < shown) {
+    auto c = static_cast<unsigned char>(text[i]);
+    size_t len = Utf8Length(text, i);
+    if (len > 1 && i + len > shown) break;  // the cut falls inside a character
+    if (c == '\n') {
       out += "\\n";
-    else if (c == '\r')
+    } else if (c == '\r') {
       out += "\\r";
-    else if (c == '\t')
+    } else if (c == '\t') {
       out += "\\t";
-    else if (c < 0x20 || c == 0x7f) {
+    } else if (len == 0 || c < 0x20 || c == 0x7f) {
       out += "\\x";
       out.push_back(hex[c >> 4]);
       out.push_back(hex[c & 15]);
+      len = 1;
+    } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      // C1 controls U+0080..U+009F.
+      auto c1 = static_cast<unsigned char>(text[i + 1]);
+      out += "\\u00";
+      out.push_back(hex[c1 >> 4]);
+      out.push_back(hex[c1 & 15]);
+    } else if (len == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
     } else {
-      out.push_back(char(c));
+      out.append(text.substr(i, len));
     }
+    i += len;
   }
+  if (i < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
   return out;
 }
+
+namespace {
 
 long Milliseconds(float seconds) { return std::max(1L, long(seconds * 1000.f)); }
 
@@ -193,7 +233,7 @@ void ConfigurationHandler::CustomServerData() {
 bool ConfigurationHandler::copyServerData(std::string& why) {
   AdNetwork record;
   bool parsed = ParseAdNetwork(JSONstring, record, why);
-  log::Info("#rs_Custom Json Data : " + OneLine(JSONstring));
+  log::Info("#rs_Custom Json Data : " + LogText(JSONstring));
   if (!parsed) return false;
   AdManager manager;
   if (!manager) throw std::runtime_error("no ad manager");

@@ -13,12 +13,16 @@
 //   3. no answer (refused, timed out, too large)   -> defaults
 //      an answer of any HTTP status                -> JSONstring = body; DisplayData()
 //   4. DisplayData: empty body -> defaults; otherwise copy the ids (unless
-//      isFirebase), start the networks, load; any failure -> defaults
+//      isFirebase), start the networks, load; any failure -> defaults. A
+//      body with none of the record's keys ({} or {"error": ...}) is no
+//      record: defaults, with a warning. Keys that are missing from a record
+//      are applied as empty, 0 or false.
 //
 // The ad manager is reached by its registered type name (AdCalls::managerType)
 // and its reflected fields and operations, so this file does not depend on
 // its header. Nothing is cached: every run starts from the defaults.
 #include <string>
+#include <string_view>
 
 #include "platform/engine.h"
 
@@ -65,6 +69,12 @@ class ConfigurationHandler : public Component {
   void CustomServerData();
   // First interstitial and rewarded loads, the first banner, the overlay.
   void LoadAds();
+
+  // The answer body as it is logged: one line, escapes for control
+  // characters, separators and bytes that are not UTF-8, at most the first
+  // kLoggedBodyBytes with the full length after.
+  static constexpr size_t kLoggedBodyBytes = 1024;
+  static std::string LogText(std::string_view text);
 
   static void Reflect(Reflector<ConfigurationHandler>& r) {
     r.CM_FIELD(url)

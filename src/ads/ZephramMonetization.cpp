@@ -103,7 +103,6 @@ void ZephramMonetization::Start() {
   if (!service) return;
   AdRewardedVideo& video = service->networkA().RewardedVideo();
   rewardBasedVideoAd = &video;
-  using Self = ZephramMonetization;
   Listen(
       video.onAdLoaded, +[](Self* m) { m->HandleRewardBasedVideoLoaded(m->rewardBasedVideoAd); });
   Listen(

@@ -357,8 +357,9 @@ std::vector<Diagnostic> ValidateAnimationAssets(const AssetDatabase& assets) {
       continue;
     }
     for (const auto& [original, replacement] : o->overrides) {
+      const std::string& clip = original;  // a structured binding cannot be captured in C++20
       bool used = std::any_of(base->states.begin(), base->states.end(),
-                              [&](const AnimatorState& s) { return s.clip == original; });
+                              [&](const AnimatorState& s) { return s.clip == clip; });
       if (!used)
         report("animatorOverrides", o->name, "overrides." + original,
                "clip '" + original + "' is not played by controller '" + base->name + "'");

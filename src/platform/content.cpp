@@ -1,8 +1,14 @@
 #include "platform/content.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
 
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
@@ -55,13 +61,24 @@ std::string SanitizeUtf8(std::string_view in) {
   return out;
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = buffer.str();
-  return !in.bad();
+std::atomic<size_t> maxInputFileBytes{size_t(64) << 20};
+
+std::string DescribeBytes(size_t n) {
+  if (n >= (size_t(1) << 20) && n % (size_t(1) << 20) == 0) return std::to_string(n >> 20) + " MiB";
+  if (n >= 1024 && n % 1024 == 0) return std::to_string(n >> 10) + " KiB";
+  return std::to_string(n) + " bytes";
+}
+
+// The file as a problem of `file`: absent files are the caller's to report.
+bool ReadFile(const std::filesystem::path& path, const std::string& file, std::string& out,
+              std::vector<Diagnostic>& problems) {
+  std::string reason;
+  if (ReadInputFile(path, out, reason)) return true;
+  Diagnostic d;
+  d.file = file;
+  d.message = "the file " + reason;
+  problems.push_back(std::move(d));
+  return false;
 }
 
 Diagnostic Problem(std::string file, std::string objectPath, std::string field,
@@ -79,6 +96,71 @@ constexpr const char* kBuiltInTags[] = {"Untagged",   "Respawn", "Finish",      
                                         "MainCamera", "Player",  "GameController"};
 
 }  // namespace
+
+size_t MaxInputFileBytes() { return maxInputFileBytes.load(); }
+void SetMaxInputFileBytes(size_t bytes) { maxInputFileBytes.store(bytes); }
+
+bool ReadInputFile(const std::filesystem::path& path, std::string& out, std::string& reason) {
+  // Opened without waiting (a pipe with no writer would block the open) and
+  // checked on the open descriptor, so what is read is what was checked.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    reason =
+        err == ENOENT ? "does not exist" : std::string("cannot be read: ") + std::strerror(err);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? "is a folder, not a file"
+                                 : "is not a regular file (a device, a pipe or a socket)";
+    ::close(fd);
+    return false;
+  }
+  const size_t limit = MaxInputFileBytes();
+  if (size_t(st.st_size) > limit) {
+    reason = "is larger than the " + DescribeBytes(limit) + " limit for input files";
+    ::close(fd);
+    return false;
+  }
+  out.clear();
+  out.reserve(size_t(st.st_size));
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::string("cannot be read: ") + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buffer, size_t(n));
+    if (out.size() > limit) {  // grew while being read
+      reason = "is larger than the " + DescribeBytes(limit) + " limit for input files";
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+size_t FindTooDeep(std::string_view text, int maxDepth) {
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return i;
+    } else if (c == ']' || c == '}') {
+      if (depth > 0) --depth;
+    }
+  }
+  return std::string_view::npos;
+}
 
 namespace detail {
 std::string DescribeFound(const Json& j) {
@@ -104,33 +186,97 @@ std::string DescribeFound(const Json& j) {
 }
 }  // namespace detail
 
+namespace {
+
+Diagnostic AtOffset(std::string_view text, size_t offset, const std::string& file,
+                    std::string message) {
+  offset = std::min(offset, text.size());
+  size_t lineStart = 0;
+  int line = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  Diagnostic d;
+  d.file = file;
+  d.line = line;
+  d.column = int(offset - lineStart) + 1;
+  d.message = std::move(message);
+  return d;
+}
+
+// Keys given twice in one object, in well-formed JSON text: one problem each,
+// at the second one. nlohmann keeps the last silently.
+void FindDuplicateKeys(std::string_view text, const std::string& file,
+                       std::vector<Diagnostic>& problems) {
+  struct Open {
+    bool object = false;
+    bool expectKey = false;
+    std::unordered_set<std::string> keys;
+  };
+  std::vector<Open> open;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '{' || c == '[') {
+      open.push_back(Open{c == '{', c == '{', {}});
+    } else if (c == '}' || c == ']') {
+      if (!open.empty()) open.pop_back();
+    } else if (c == ',') {
+      if (!open.empty() && open.back().object) open.back().expectKey = true;
+    } else if (c == '"') {
+      size_t start = i;
+      bool escaped = false;
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') {
+          escaped = true;
+          ++i;
+        }
+      if (open.empty() || !open.back().object || !open.back().expectKey) continue;
+      open.back().expectKey = false;
+      std::string_view raw = text.substr(start, i + 1 - start);
+      std::string key(raw.substr(1, raw.size() - 2));
+      if (escaped) {
+        Json decoded = Json::parse(raw, nullptr, false);
+        if (decoded.is_string()) key = decoded.get<std::string>();
+      }
+      if (!open.back().keys.insert(key).second) {
+        Diagnostic d = AtOffset(
+            text, start, file,
+            "duplicate key \"" + SanitizeUtf8(Shorten(key, 60)) + "\": the object already has one");
+        d.field = SanitizeUtf8(Shorten(key, 60));
+        problems.push_back(std::move(d));
+      }
+    }
+  }
+}
+
+}  // namespace
+
 bool ParseJson(std::string_view text, const std::string& file, Json& out,
                std::vector<Diagnostic>& problems) {
+  out = Json();
+  size_t deep = FindTooDeep(text, kMaxValueNesting);
+  if (deep != std::string_view::npos) {
+    problems.push_back(AtOffset(
+        text, deep, file,
+        "lists and objects nested more than " + std::to_string(kMaxValueNesting) + " levels deep"));
+    return false;
+  }
   // nlohmann reports malformed text by exception only; this is the one place
   // it is caught, and nothing else in the loader throws.
   try {
     out = Json::parse(text.begin(), text.end());
-    return true;
   } catch (const Json::parse_error& e) {
-    size_t offset = e.byte > 0 ? std::min<size_t>(e.byte - 1, text.size()) : 0;
-    size_t lineStart = 0;
-    int line = 1;
-    for (size_t i = 0; i < offset; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
     std::string reason = e.what();
     size_t at = reason.find("parse error");
     size_t colon = at == std::string::npos ? std::string::npos : reason.find(": ", at);
     if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    Diagnostic d;
-    d.file = file;
-    d.line = line;
-    d.column = int(offset - lineStart) + 1;
-    d.message = "malformed JSON: " + SanitizeUtf8(Shorten(reason, 160));
-    problems.push_back(std::move(d));
+    problems.push_back(AtOffset(text, e.byte > 0 ? e.byte - 1 : 0, file,
+                                "malformed JSON: " + SanitizeUtf8(Shorten(reason, 160))));
+    out = Json();
+    return false;
   } catch (const Json::exception& e) {
     // Number overflow ("1e999") and similar: no position is known.
     std::string reason = e.what();
@@ -138,9 +284,16 @@ bool ParseJson(std::string_view text, const std::string& file, Json& out,
     if (bracket != std::string::npos) reason = reason.substr(bracket + 2);
     problems.push_back(
         Problem(file, "", "", "malformed JSON: " + SanitizeUtf8(Shorten(reason, 160))));
+    out = Json();
+    return false;
   }
-  out = Json();
-  return false;
+  size_t before = problems.size();
+  FindDuplicateKeys(text, file, problems);
+  if (problems.size() != before) {
+    out = Json();
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -185,10 +338,12 @@ void Content::indexFolder(const char* folder, std::map<std::string, Source, std:
 bool Content::readSceneList(std::vector<Diagnostic>& problems) {
   const std::string file = "scenes.json";
   std::string text;
-  if (!ReadFile(dir_ / file, text)) {
+  std::error_code ec;
+  if (!std::filesystem::exists(dir_ / file, ec)) {
     problems.push_back(Problem(file, "", "", "missing file: expected the scene list scenes.json"));
     return false;
   }
+  if (!ReadFile(dir_ / file, file, text, problems)) return false;
   Json doc;
   if (!ParseJson(text, file, doc, problems)) return false;
   auto list = doc.is_object() ? doc.find("scenes") : doc.end();
@@ -229,7 +384,9 @@ bool Content::readSceneList(std::vector<Diagnostic>& problems) {
 void Content::readProject(std::vector<Diagnostic>& problems) {
   const std::string file = "project.json";
   std::string text;
-  if (!ReadFile(dir_ / file, text)) return;  // optional: built-in tags and layers only
+  std::error_code ec;
+  if (!std::filesystem::exists(dir_ / file, ec)) return;  // optional: built-in tags and layers only
+  if (!ReadFile(dir_ / file, file, text, problems)) return;
   Json doc;
   if (!ParseJson(text, file, doc, problems)) return;
   if (!doc.is_object()) {
@@ -286,7 +443,9 @@ void Content::readProject(std::vector<Diagnostic>& problems) {
 void Content::readAssets(std::vector<Diagnostic>& problems) {
   const std::string file = "assets.json";
   std::string text;
-  if (!ReadFile(dir_ / file, text)) return;  // optional: no assets
+  std::error_code ec;
+  if (!std::filesystem::exists(dir_ / file, ec)) return;  // optional: no assets
+  if (!ReadFile(dir_ / file, file, text, problems)) return;
   Json doc;
   if (!ParseJson(text, file, doc, problems)) return;
   if (!doc.is_object()) {
@@ -423,11 +582,7 @@ bool Content::ReadSceneText(std::string_view name, std::string& text,
     text = it->second.text;
     return true;
   }
-  if (!ReadFile(it->second.path, text)) {
-    problems.push_back(Problem(it->second.file, "", "", "the file could not be read"));
-    return false;
-  }
-  return true;
+  return ReadFile(it->second.path, it->second.file, text, problems);
 }
 
 const Json* Content::PrefabDocument(std::string_view name, std::vector<Diagnostic>& problems) {
@@ -441,10 +596,9 @@ const Json* Content::PrefabDocument(std::string_view name, std::vector<Diagnosti
                   "missing prefab \"" + std::string(name) + "\": no prefab file of that name"));
     } else {
       std::string text = src->second.text;
-      if (!src->second.path.empty() && !ReadFile(src->second.path, text))
-        parsed.problems.push_back(Problem(src->second.file, "", "", "the file could not be read"));
-      else
-        parsed.ok = ParseJson(text, src->second.file, parsed.doc, parsed.problems);
+      bool read = src->second.path.empty() ||
+                  ReadFile(src->second.path, src->second.file, text, parsed.problems);
+      if (read) parsed.ok = ParseJson(text, src->second.file, parsed.doc, parsed.problems);
     }
     cached = parsedPrefabs_.emplace(std::string(name), std::move(parsed)).first;
   }

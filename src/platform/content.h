@@ -28,10 +28,32 @@ namespace detail {
 std::string DescribeFound(const Json& j);
 }  // namespace detail
 
+// Lists and objects nested deeper than this are refused, in content files
+// and in script values alike: the readers and writers of values recurse, so
+// the depth of outside text is not ours to trust.
+inline constexpr int kMaxValueNesting = 512;
+
 // Parses JSON text. On malformed text reports one "malformed JSON" problem
 // with the line and column of the offending character and returns false.
+// Also refused, with the line: nesting deeper than kMaxValueNesting and a key
+// given twice in one object (the last would silently win).
 bool ParseJson(std::string_view text, const std::string& file, Json& out,
                std::vector<Diagnostic>& problems);
+
+// Nesting of `[`/`{` in JSON-like text, strings skipped. Returns the offset of
+// the first bracket that opens level `maxDepth + 1`, or npos when none does.
+size_t FindTooDeep(std::string_view text, int maxDepth);
+
+// Input files (content files, scripts) are read whole into memory: they must
+// be regular files (not a folder, a device or a pipe, which could be endless
+// or never answer) no larger than this many bytes. 64 MiB unless set.
+size_t MaxInputFileBytes();
+void SetMaxInputFileBytes(size_t bytes);
+
+// Reads a whole input file. False with the reason ("is a folder, not a
+// file", "is not a regular file", "is larger than ...", "does not exist",
+// "cannot be read: ...") when it cannot be read.
+bool ReadInputFile(const std::filesystem::path& path, std::string& out, std::string& reason);
 
 class Content {
  public:

@@ -133,7 +133,7 @@ class Component : public Object {
  public:                                                                     \
   using Self = Type;                                                         \
   using Super = Base;                                                        \
-  static constexpr bool kAbstract = true;                                    \
+  [[maybe_unused]] static constexpr bool kAbstract = true;                   \
   using AbstractSelf = Type; /* derived classes inherit it: see below */     \
   static const char* StaticTypeName() { return #Type; }                      \
   static const ::cm::TypeInfo& StaticType() { return ::cm::TypeOf<Type>(); } \

@@ -158,8 +158,12 @@ bool Host::openStore() {
 void Host::forwardEvents() {
   Engine* engine = engine_.get();
   store_->SetWriteListener([engine](const StoreWrite& w) {
-    engine->events().Publish(
-        "store.write", {{"key", w.key}, {"type", ValueTypeName(w.type)}, {"value", StoreValue(w)}});
+    Json data{{"key", w.key}, {"type", ValueTypeName(w.type)}, {"value", StoreValue(w)}};
+    if (!w.ok) {  // a write that did not reach the file says so
+      data["ok"] = false;
+      data["error"] = w.error;
+    }
+    engine->events().Publish("store.write", std::move(data));
   });
   store_->SetSaveListener([engine](bool ok) {
     engine->events().Publish("store.save", {{"ok", ok}});

@@ -204,8 +204,8 @@ const std::string* EnumInfo::NameOf(int64_t value) const {
 }
 
 const int64_t* EnumInfo::ValueOf(std::string_view n) const {
-  for (auto& [name, v] : values)
-    if (name == n) return &v;
+  for (auto& [entryName, v] : values)
+    if (entryName == n) return &v;
   return nullptr;
 }
 

@@ -19,25 +19,111 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// File format, version 1 (PRAGMA user_version = 1):
+// File format, version 2 (PRAGMA user_version = 2):
 //   key   the key bytes as TEXT
 //   type  "int", "float" or "string" (ValueTypeName), so a dump reads plainly
 //   value int: INTEGER; string: TEXT; float: INTEGER holding the 32-bit IEEE
 //         pattern (0..2^32-1). A REAL column would not round-trip every float:
 //         SQLite turns NaN into NULL and may store an integral REAL such as
 //         -0.0 as the integer 0. The bit pattern keeps every float exact.
+//   crc   64-bit FNV-1a of key, type and value (ValueChecksum) as INTEGER.
+//         SQLite checks its pages, not what they hold: a byte changed inside
+//         a stored text passes quick_check, and without this the game would
+//         read it as a different value. A row whose crc does not match reads
+//         as absent and is named in a warning.
 // `value` has no declared type, so SQLite keeps whatever storage class is
 // bound instead of converting it.
+//
+// Version 1 is version 2 without `crc`. Opening one adds the column and a
+// checksum for each readable row in one transaction (so a kill mid-way
+// leaves version 1 as it was): those values are trusted once, since nothing
+// can tell an old outside edit from what the game wrote.
 constexpr const char* kCreateSchemaSql =
     "CREATE TABLE entries ("
     " key TEXT PRIMARY KEY NOT NULL,"
     " type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')),"
-    " value NOT NULL"
+    " value NOT NULL,"
+    " crc INTEGER"
     ") WITHOUT ROWID";
 
 constexpr const char* kUpsertSql =
-    "INSERT INTO entries (key, type, value) VALUES (?1, ?2, ?3) "
-    "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+    "INSERT INTO entries (key, type, value, crc) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value, "
+    "crc = excluded.crc";
+
+// FNV-1a over 64-bit words (then the tail bytes), finished with a 64-bit
+// mixer: any one changed byte always changes the result (each step is a
+// bijection of the state), and a word at a time it costs a fraction of a
+// nanosecond per byte.
+class Fnv1a {
+ public:
+  void Add(std::string_view bytes) {
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      Mix(word);
+    }
+    for (; i < bytes.size(); ++i) Mix(static_cast<unsigned char>(bytes[i]));
+  }
+  void Add(uint64_t n) { Mix(n); }
+  int64_t value() const {
+    uint64_t h = hash_;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return static_cast<int64_t>(h);
+  }
+
+ private:
+  void Mix(uint64_t v) { hash_ = (hash_ ^ v) * 0x100000001b3ull; }
+  uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+// A value as stored: the type name and the value's own bits, key first.
+// Lengths go in too, so moving bytes between key and value changes it.
+int64_t ValueChecksum(std::string_view key, ValueType type, int64_t number, std::string_view text) {
+  Fnv1a h;
+  h.Add(uint64_t(key.size()));
+  h.Add(key);
+  h.Add(std::string_view(ValueTypeName(type)));
+  if (type == ValueType::String) {
+    h.Add(uint64_t(text.size()));
+    h.Add(text);
+  } else {
+    h.Add(static_cast<uint64_t>(number));
+  }
+  return h.value();
+}
+
+// One row as read from the file.
+struct Row {
+  std::string key;
+  std::string typeName;
+  std::optional<ValueType> type;
+  int storage = SQLITE_NULL;  // storage class of `value`
+  int64_t number = 0;
+  std::string text;
+  bool hasCrc = false;
+  int64_t crc = 0;
+
+  // The value is one the game could have written (type and storage agree).
+  bool Readable() const {
+    if (!type) return false;
+    switch (*type) {
+      case ValueType::Int:
+        return storage == SQLITE_INTEGER && number >= INT32_MIN && number <= INT32_MAX;
+      case ValueType::Float:
+        return storage == SQLITE_INTEGER && number >= 0 && number <= UINT32_MAX;
+      case ValueType::String:
+        return storage == SQLITE_TEXT;
+    }
+    return false;
+  }
+  int64_t Checksum() const { return ValueChecksum(key, *type, number, text); }
+};
 
 // How long a write waits for a write lock held by another connection (a second
 // instance of the game on the same file). Long enough to ride out that
@@ -72,6 +158,27 @@ std::optional<ValueType> ParseTypeName(std::string_view name) {
     if (name == ValueTypeName(type)) return type;
   }
   return std::nullopt;
+}
+
+// Columns key, type, value[, crc] of the current row of `stmt`.
+Row ReadRow(sqlite3_stmt* stmt, bool withCrc) {
+  Row row;
+  const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  row.key.assign(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+  const char* typeText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+  row.typeName = typeText ? typeText : "";
+  row.type = ParseTypeName(row.typeName);
+  row.storage = sqlite3_column_type(stmt, 2);
+  row.number = sqlite3_column_int64(stmt, 2);
+  if (row.storage == SQLITE_TEXT) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+    if (text) row.text.assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
+  }
+  if (withCrc && sqlite3_column_type(stmt, 3) == SQLITE_INTEGER) {
+    row.hasCrc = true;
+    row.crc = sqlite3_column_int64(stmt, 3);
+  }
+  return row;
 }
 
 // Runs a statement that yields one integer (PRAGMA user_version, count(*)).
@@ -109,25 +216,26 @@ int QueryText(sqlite3* db, const char* sql, std::string* out) {
 // True when the "entries" table has exactly our columns with `key` as the
 // primary key. Whitespace or constraint wording may differ; the version number
 // guards real format changes.
-int SchemaMatches(sqlite3* db, bool* matches) {
+int SchemaMatches(sqlite3* db, int version, bool* matches) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db, "SELECT name, pk FROM pragma_table_info('entries') ORDER BY cid",
                               -1, &stmt, nullptr);
   if (rc != SQLITE_OK) return rc;
   static constexpr std::pair<std::string_view, int> kColumns[] = {
-      {"key", 1}, {"type", 0}, {"value", 0}};
+      {"key", 1}, {"type", 0}, {"value", 0}, {"crc", 0}};
+  const size_t wanted = version == 1 ? 3 : 4;  // version 1 has no crc
   size_t count = 0;
   *matches = true;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     const char* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    if (count >= std::size(kColumns) || !name || kColumns[count].first != name ||
+    if (count >= wanted || !name || kColumns[count].first != name ||
         kColumns[count].second != sqlite3_column_int(stmt, 1)) {
       *matches = false;
     }
     ++count;
   }
   sqlite3_finalize(stmt);
-  if (count != std::size(kColumns)) *matches = false;
+  if (count != wanted) *matches = false;
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -146,6 +254,55 @@ bool HasForeignHeader(const std::string& file) {
   return got > 0 && (got < sizeof(bytes) || std::memcmp(bytes, kHeader, sizeof(kHeader)) != 0);
 }
 
+// Version 1 to 2: the crc column and a checksum for every readable row, all
+// in one transaction.
+int MigrateFromVersion1(sqlite3* db, std::string* reason) {
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; ALTER TABLE entries ADD COLUMN crc INTEGER", nullptr,
+                        nullptr, nullptr);
+  sqlite3_stmt* select = nullptr;
+  sqlite3_stmt* update = nullptr;
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM entries", -1, &select, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, "UPDATE entries SET crc = ?2 WHERE key = ?1", -1, &update, nullptr);
+  int given = 0;
+  while (rc == SQLITE_OK && (rc = sqlite3_step(select)) == SQLITE_ROW) {
+    Row row = ReadRow(select, false);
+    rc = SQLITE_OK;
+    if (!row.Readable()) continue;  // stays without a checksum: reads as absent, as before
+    BindText(update, 1, row.key);
+    sqlite3_bind_int64(update, 2, row.Checksum());
+    rc = sqlite3_step(update);
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    sqlite3_reset(update);
+    ++given;
+  }
+  if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  if (rc != SQLITE_OK) *reason = fmt::format("cannot add checksums: {}", sqlite3_errmsg(db));
+  sqlite3_finalize(select);
+  sqlite3_finalize(update);
+  if (rc == SQLITE_OK) {
+    std::string commit =
+        fmt::format("PRAGMA user_version = {}; COMMIT", SavedStore::kSchemaVersion);
+    rc = sqlite3_exec(db, commit.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) *reason = fmt::format("cannot add checksums: {}", sqlite3_errmsg(db));
+  }
+  if (rc != SQLITE_OK) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+  }
+  log::Infof("Saved store: added a checksum to each of {} stored values", given);
+  return SQLITE_OK;
+}
+
+// A failure while opening, in words: a full disk says so, whatever step met
+// it (SQLite reports one as SQLITE_FULL, or as an I/O error when the -shm
+// file cannot grow).
+std::string Reason(int code, int systemErrno, std::string_view what, const char* detail) {
+  if ((code & 0xff) == SQLITE_FULL || systemErrno == ENOSPC) return "no space left on the device";
+  return fmt::format("{}: {}", what, detail);
+}
+
 // Opens the connection and brings the file to a usable state: an existing
 // store is checked, an empty file or new path gets the schema. On anything but
 // Ok the connection is closed and *reason says why.
@@ -157,7 +314,8 @@ Verdict OpenConnection(const std::string& file, bool inMemory, sqlite3** out, st
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](int code, std::string what) {
-    *reason = fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    *reason = Reason(code, db ? sqlite3_system_errno(db) : 0, what,
+                     db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
     sqlite3_close_v2(db);
     return Classify(code);
   };
@@ -191,14 +349,14 @@ Verdict OpenConnection(const std::string& file, bool inMemory, sqlite3** out, st
   if (!fresh) {
     // Checked before anything is changed, so a foreign file is moved aside
     // exactly as it was found.
-    if (version != SavedStore::kSchemaVersion) {
-      *reason = fmt::format("schema version {} (this build reads {})", version,
+    if (version != SavedStore::kSchemaVersion && version != 1) {
+      *reason = fmt::format("schema version {} (this build reads 1 and {})", version,
                             SavedStore::kSchemaVersion);
       sqlite3_close_v2(db);
       return Verdict::Corrupt;
     }
     bool matches = false;
-    rc = SchemaMatches(db, &matches);
+    rc = SchemaMatches(db, version, &matches);
     if (rc != SQLITE_OK) return fail(rc, "cannot read the schema");
     if (!matches) {
       *reason = "the file has no entries table of the expected shape";
@@ -224,6 +382,17 @@ Verdict OpenConnection(const std::string& file, bool inMemory, sqlite3** out, st
   rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(rc, "cannot set synchronous mode");
 
+  if (version == 1) {
+    std::string why;
+    rc = MigrateFromVersion1(db, &why);
+    if (rc != SQLITE_OK) {
+      *reason = (rc & 0xff) == SQLITE_FULL || sqlite3_system_errno(db) == ENOSPC
+                    ? Reason(rc, ENOSPC, "adding checksums", "")
+                    : why;
+      sqlite3_close_v2(db);
+      return IsCorruption(rc) ? Verdict::Corrupt : Verdict::Failed;
+    }
+  }
   if (fresh) {
     std::string create = fmt::format("BEGIN IMMEDIATE; {}; PRAGMA user_version = {}; COMMIT",
                                      kCreateSchemaSql, SavedStore::kSchemaVersion);
@@ -422,45 +591,39 @@ int SavedStore::PrepareStatements(std::string* error) {
 
 int SavedStore::LoadEntries(std::string* error) {
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM entries", -1, &stmt, nullptr);
+  int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value, crc FROM entries", -1, &stmt, nullptr);
   if (rc == SQLITE_OK) rc = SQLITE_ROW;
   while (rc == SQLITE_ROW && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-    const char* typeText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-    std::optional<ValueType> type = ParseTypeName(typeText ? typeText : "");
-    int storage = sqlite3_column_type(stmt, 2);
-    sqlite3_int64 number = sqlite3_column_int64(stmt, 2);
-    Value value;
-    bool readable = type.has_value();
-    if (readable) {
-      value.type = *type;
-      switch (*type) {
-        case ValueType::Int:
-          readable = storage == SQLITE_INTEGER && number >= INT32_MIN && number <= INT32_MAX;
-          value.intValue = static_cast<int>(number);
-          break;
-        case ValueType::Float:
-          readable = storage == SQLITE_INTEGER && number >= 0 && number <= UINT32_MAX;
-          value.floatValue = std::bit_cast<float>(static_cast<uint32_t>(number));
-          break;
-        case ValueType::String: {
-          readable = storage == SQLITE_TEXT;
-          const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-          if (text)
-            value.stringValue.assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
-          break;
-        }
-      }
-    }
-    if (!readable) {
+    Row row = ReadRow(stmt, true);
+    if (!row.Readable()) {
       // Only an outside edit produces such a row; the rest of the progress is
       // still good, so this key alone reads as absent until it is written again.
       log::Warnf("Saved store '{}': ignoring key '{}' with an unreadable value (type '{}')",
-                 path_.string(), key, typeText ? typeText : "");
+                 path_.string(), row.key, row.typeName);
       continue;
     }
-    values_.insert_or_assign(std::move(key), std::move(value));
+    if (!row.hasCrc || row.crc != row.Checksum()) {
+      // Changed on disk since the game wrote it: never read as another value.
+      log::Warnf(
+          "Saved store '{}': ignoring key '{}': its value does not match its checksum (changed "
+          "outside the game); it reads as absent until written again",
+          path_.string(), row.key);
+      continue;
+    }
+    Value value;
+    value.type = *row.type;
+    switch (value.type) {
+      case ValueType::Int:
+        value.intValue = static_cast<int>(row.number);
+        break;
+      case ValueType::Float:
+        value.floatValue = std::bit_cast<float>(static_cast<uint32_t>(row.number));
+        break;
+      case ValueType::String:
+        value.stringValue = std::move(row.text);
+        break;
+    }
+    values_.insert_or_assign(std::move(row.key), std::move(value));
   }
   if (rc != SQLITE_DONE) *error = fmt::format("cannot read entries: {}", sqlite3_errmsg(db_));
   sqlite3_finalize(stmt);
@@ -515,13 +678,15 @@ void SavedStore::SetString(std::string_view key, std::string_view value) {
   Write(key, std::move(v));
 }
 
-bool SavedStore::Exec(sqlite3_stmt* stmt, std::string_view key, const char* what) {
+bool SavedStore::Exec(sqlite3_stmt* stmt, std::string_view key, const char* what,
+                      std::string* failure) {
   // Autocommit: the statement is its own transaction, committed (and, with
   // synchronous=FULL, synced) when step returns DONE.
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) {
     log::Errorf("Saved store '{}': could not {} key '{}': {}", path_.string(), what, key,
                 sqlite3_errmsg(db_));
+    if (failure) *failure = sqlite3_errmsg(db_);
   }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
@@ -531,19 +696,24 @@ bool SavedStore::Exec(sqlite3_stmt* stmt, std::string_view key, const char* what
 void SavedStore::Write(std::string_view key, Value value) {
   BindText(upsert_, 1, key);
   sqlite3_bind_text(upsert_, 2, ValueTypeName(value.type), -1, SQLITE_STATIC);
+  int64_t number = 0;
   switch (value.type) {
     case ValueType::Int:
-      sqlite3_bind_int64(upsert_, 3, value.intValue);
+      number = value.intValue;
+      sqlite3_bind_int64(upsert_, 3, number);
       break;
     case ValueType::Float:
-      sqlite3_bind_int64(upsert_, 3, std::bit_cast<uint32_t>(value.floatValue));
+      number = std::bit_cast<uint32_t>(value.floatValue);
+      sqlite3_bind_int64(upsert_, 3, number);
       break;
     case ValueType::String:
       BindText(upsert_, 3, value.stringValue);
       break;
   }
+  sqlite3_bind_int64(upsert_, 4, ValueChecksum(key, value.type, number, value.stringValue));
   // On failure the error is logged and the map still takes the new value.
-  Exec(upsert_, key, "write");
+  std::string failure;
+  if (!Exec(upsert_, key, "write", &failure)) failure = failure.empty() ? "failed" : failure;
 
   auto it = values_.find(key);
   if (it == values_.end()) {
@@ -558,8 +728,8 @@ void SavedStore::Write(std::string_view key, Value value) {
   }
   if (listener_) {
     const Value& stored = it->second;
-    listener_(
-        StoreWrite{it->first, stored.type, stored.intValue, stored.floatValue, stored.stringValue});
+    listener_(StoreWrite{it->first, stored.type, stored.intValue, stored.floatValue,
+                         stored.stringValue, failure.empty(), failure});
   }
 }
 
@@ -599,7 +769,8 @@ std::vector<std::pair<std::string, StoreWrite>> SavedStore::Entries() const {
   entries.reserve(values_.size());
   for (const auto& [key, value] : values_) {
     entries.emplace_back(
-        key, StoreWrite{key, value.type, value.intValue, value.floatValue, value.stringValue});
+        key,
+        StoreWrite{key, value.type, value.intValue, value.floatValue, value.stringValue, true, {}});
   }
   return entries;
 }

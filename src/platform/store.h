@@ -7,6 +7,10 @@
 // so a crash or kill loses at most the write in flight. Save() only folds the
 // WAL back into the main file; it is not needed for durability.
 //
+// Each stored value carries a checksum: a value changed on disk behind the
+// game's back is named in a warning and reads as absent, never as another
+// value.
+//
 // Each key holds exactly one type. A read with another type returns the
 // caller's default; a write with another type replaces value and type and
 // logs a warning, so a type mix-up in game code is visible in the log.
@@ -41,6 +45,8 @@ struct StoreWrite {
   int intValue = 0;
   float floatValue = 0.0f;
   std::string stringValue;
+  bool ok = true;     // false when the write did not reach the file
+  std::string error;  // why not, when !ok
 };
 
 // Called after every Set* (same-value rewrites included), once the write has
@@ -52,7 +58,8 @@ class SavedStore {
  public:
   // Schema version kept in PRAGMA user_version. A file with any other version
   // is not ours to interpret and is moved aside like a corrupt one.
-  static constexpr int kSchemaVersion = 1;
+  // Version 1 (no checksums) is still read: opening one brings it to 2.
+  static constexpr int kSchemaVersion = 2;
 
   // Opens (or creates) the store at `path`. The directory must exist and be
   // writable. A file that is not a healthy store of ours (not SQLite, a foreign
@@ -127,7 +134,9 @@ class SavedStore {
   int LoadEntries(std::string* error);
   // Writes `value` under `key` to the file and the map, then tells the listener.
   void Write(std::string_view key, Value value);
-  bool Exec(sqlite3_stmt* stmt, std::string_view key, const char* what);
+  // False when the statement failed (logged; the reason in *failure if given).
+  bool Exec(sqlite3_stmt* stmt, std::string_view key, const char* what,
+            std::string* failure = nullptr);
 
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;

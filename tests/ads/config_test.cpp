@@ -445,6 +445,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"KeyOfTheWrongType", 200, R"({"is_ads":"yes"})", Row::Server, false, false, kDefaults,
             kDefaultsCalls},
         Row{"EmptyBody", 200, "", Row::Server, false, false, kDefaults, kDefaultsCalls},
+        // An object with none of the record's keys is no record: it must not
+        // blank every id and switch ads off.
+        Row{"EmptyObject", 200, "{}", Row::Server, false, false, kDefaults, kDefaultsCalls},
+        Row{"ErrorStatusWithErrorObject", 500, R"({"error": "internal"})", Row::Server, false,
+            false, kDefaults, kDefaultsCalls},
         // An error status is an answer like any other.
         Row{"ErrorStatusWithBody", 503, kGoodBody, Row::Server, false, false, kRemote,
             kAppliedCalls},
@@ -475,6 +480,34 @@ TEST_F(ConfigTest, TheBodyIsLoggedOnOneLineWhenApplied) {
   replyBody = "{\"is_ads\":true,\n\"x\":\"a\"}";
   Fetch();
   EXPECT_TRUE(Logged("#rs_Custom Json Data : {\"is_ads\":true,\\n\"x\":\"a\"}"));
+}
+
+TEST_F(ConfigTest, AnAnswerWithNoneOfTheRecordsKeysIsAWarningNotASilentSwitchOff) {
+  replyStatus = 500;
+  replyBody = R"({"error": "internal"})";
+  Fetch();
+  EXPECT_TRUE(Logged("none of the ad configuration's keys")) << "a warning says why";
+  EXPECT_EQ(Of(*manager), kDefaults);
+}
+
+TEST(ConfigLogText, EscapesWhatCouldForgeLinesOrDriveATerminal) {
+  const struct {
+    std::string body;
+    std::string logged;
+  } cases[] = {
+      {"{\"a\":1}", "{\"a\":1}"},
+      {"a\nb\r\tc\x1b[2J\x7f", "a\\nb\\r\\tc\\x1B[2J\\x7F"},
+      {"x\u0085y\u009bz", "x\\u0085y\\u009Bz"},  // C1 controls
+      {"p\u2028q\u2029r", "p\\u2028q\\u2029r"},  // line and paragraph separators
+      {"\xff\xc0\xaf\xed\xa0\x80", "\\xFF\\xC0\\xAF\\xED\\xA0\\x80"},  // not UTF-8
+      {"caf\u00e9 \u20ac \U0001F600", "caf\u00e9 \u20ac \U0001F600"},  // text stays text
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConfigurationHandler::LogText(c.body), c.logged);
+
+  // A long body: its first KiB (never half a character) and its length.
+  std::string longBody = std::string(1023, 'x') + "\u00e9" + std::string(5000, 'y');
+  std::string logged = ConfigurationHandler::LogText(longBody);
+  EXPECT_EQ(logged, std::string(1023, 'x') + "... (" + std::to_string(longBody.size()) + " bytes)");
 }
 
 // --- the HTTP client's rules ------------------------------------------------------
@@ -529,6 +562,85 @@ TEST_F(ConfigTest, WithoutAServiceAddressTheDefaultsStayAndNothingIsSent) {
   EXPECT_TRUE(AdLog().empty());  // no second start of the networks
   EXPECT_EQ(Of(*manager), kDefaults);
   EXPECT_TRUE(Logged("no configuration service address is set"));
+}
+
+// The client's threads against the engine's: these also run under
+// ThreadSanitizer (the tsan preset).
+
+// Steps `engine` until `request` is handed back, at most `seconds` of wall time.
+bool StepUntilDone(Engine& engine, const HttpRequest& request, double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!request.isDone() && std::chrono::steady_clock::now() < until) {
+    engine.Step(1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return request.isDone();
+}
+
+HttpRequestOptions Loopback(int port, long totalTimeoutMs = 2000) {
+  HttpRequestOptions options;
+  options.url = "http://127.0.0.1:" + std::to_string(port) + "/api/adNetwork?n=1";
+  options.connectTimeoutMs = 1000;
+  options.totalTimeoutMs = totalTimeoutMs;
+  return options;
+}
+
+TEST(HttpClient, AStalledServerTimesOutWithoutHoldingAFrame) {
+  Engine engine;
+  auto* http = engine.AddModule(std::make_unique<HttpModule>(engine));
+  SilentPort silent;
+  auto request = http->Get(Loopback(silent.port(), 300));
+  int frames = 0;
+  auto started = std::chrono::steady_clock::now();
+  while (!request->isDone() && frames < 5000) {
+    engine.Step(1.0 / 60.0);
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(request->isDone());
+  EXPECT_FALSE(request->error().empty());
+  EXPECT_EQ(request->status(), 0);
+  EXPECT_GE(waited, 0.25);
+  EXPECT_GT(frames, 20) << "frames went on while the server stalled";
+}
+
+TEST(HttpClient, ARequestStillOpenWhenTheEngineEndsIsCancelledNotAwaited) {
+  SilentPort silent;
+  std::shared_ptr<HttpRequest> request;
+  auto started = std::chrono::steady_clock::now();
+  {
+    Engine engine;
+    auto* http = engine.AddModule(std::make_unique<HttpModule>(engine));
+    request = http->Get(Loopback(silent.port(), 30000));
+    for (int i = 0; i < 5; ++i) engine.Step(1.0 / 60.0);
+    EXPECT_EQ(http->running(), 1u);
+  }  // the module cancels and joins its transfer here
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(took, 5.0) << "the end of the engine waited for the transfer's own timeout";
+  EXPECT_EQ(request->status(), 0);  // the handle outlives the engine, untouched
+}
+
+TEST(HttpClient, ManyRequestsInARowAndAtOnceAllGetTheirAnswers) {
+  Engine engine;
+  auto* http = engine.AddModule(std::make_unique<HttpModule>(engine));
+  LoopbackServer server;
+  server.Reply(200, R"({"is_ads":true})");
+  for (int i = 0; i < 40; ++i) {
+    auto request = http->Get(Loopback(server.port()));
+    ASSERT_TRUE(StepUntilDone(engine, *request, 5)) << "request " << i;
+    ASSERT_EQ(request->error(), "") << "request " << i;
+    EXPECT_EQ(request->status(), 200);
+    EXPECT_EQ(request->body(), R"({"is_ads":true})");
+  }
+  std::vector<std::shared_ptr<HttpRequest>> together;
+  for (int i = 0; i < 6; ++i) together.push_back(http->Get(Loopback(server.port())));
+  for (const auto& request : together) {
+    ASSERT_TRUE(StepUntilDone(engine, *request, 10));
+    EXPECT_EQ(request->error(), "");
+    EXPECT_EQ(request->status(), 200);
+  }
+  EXPECT_EQ(http->running(), 0u);
 }
 
 TEST(HttpClient, WithoutAClientModuleTheRequestFailsAtOnce) {

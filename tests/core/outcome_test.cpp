@@ -392,7 +392,7 @@ TEST_F(OutcomeTest, OnFootDeathShowsTheEffectWherePlayerStoodAndTheScreenFiveSec
   EXPECT_EQ(levelModel->GameOverDelay, 5.f);
   GameObject* effect = general->FPSDeathEffect.get();
   EXPECT_TRUE(effect->activeSelf());
-  EXPECT_EQ(effect->transform()->position(), Vector3(5, 0, 7));
+  EXPECT_EQ(effect->transform()->position(), (Vector3{5, 0, 7}));
   EXPECT_NEAR(effect->transform()->eulerAngles().y, 90.f, 1e-3f);
   EXPECT_FALSE(onFoot->activeSelf());
 

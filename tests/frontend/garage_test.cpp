@@ -231,7 +231,7 @@ TEST_F(GarageTest, TurntableTurnsAboutItsForwardDirection) {
   Frames(1);
   // Turning about its own forward direction keeps it and tilts up by
   // speed x frame time.
-  EXPECT_NEAR(Vector3::Angle(garage->carRotation->forward(), Vector3(1, 0, 0)), 0, 1e-2f);
+  EXPECT_NEAR(Vector3::Angle(garage->carRotation->forward(), (Vector3{1, 0, 0})), 0, 1e-2f);
   EXPECT_NEAR(Vector3::Angle(up, garage->carRotation->up()), 30.f / 60.f, 1e-2f);
 }
 

@@ -106,8 +106,8 @@ TEST_F(LevelSelectionTest, FreshStoreOpensOnlyTheFirstLevelWithNoMedalsOrTimes) 
     EXPECT_EQ(ShownMedal(i), 0) << "level " << i;
     EXPECT_EQ(screen->timmer[i]->text, "00:00") << "level " << i;
   }
-  EXPECT_EQ(screen->Content->offsetMin, Vector2(10, 20));
-  EXPECT_EQ(screen->Content->offsetMax, Vector2(-30, -40));
+  EXPECT_EQ(screen->Content->offsetMin, (Vector2{10, 20}));
+  EXPECT_EQ(screen->Content->offsetMax, (Vector2{-30, -40}));
 }
 
 TEST_F(LevelSelectionTest, LocksFollowTheSavedLevel) {

@@ -1,11 +1,10 @@
 // Fuzz target of the scene loader: any bytes as a scene file.
 //
-// With a fuzzing compiler:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc
-//     tests/fuzz/scene_fuzz.cpp src/platform/*.cpp -lfmt -lspdlog -o scene_fuzz
-//   ./scene_fuzz tests/fixtures/content/scenes tests/fixtures/bad
+// With libFuzzer (clang, the fuzz preset; tests/fuzz/CMakeLists.txt):
+//   cmake --preset fuzz && cmake --build --preset fuzz
+//   build/fuzz/tests/fuzz/scene_fuzz -max_total_time=600 tests/fuzz/corpus/scene
 // tests/platform/scene_fuzz_test.cpp runs the same entry over a few thousand
-// generated inputs in every test run.
+// generated inputs in every test run, and fuzz.scene.smoke over the corpus.
 //
 // Besides "no crash", each input checks that validating and loading agree
 // and that a refused scene leaves no object behind.

@@ -62,7 +62,7 @@ TEST(AssetsTest, ManifestEntriesOfEveryBuiltInKindLoad) {
 
   const Sprite* logo = db.Get<Sprite>("Logo");
   ASSERT_NE(logo, nullptr);
-  EXPECT_EQ(logo->size, Vector2(128, 64));
+  EXPECT_EQ(logo->size, (Vector2{128, 64}));
   EXPECT_EQ(logo->color, (Color{1, 128.f / 255.f, 0, 1}));
 
   const Material* red = db.Get<Material>("Red");
@@ -73,7 +73,7 @@ TEST(AssetsTest, ManifestEntriesOfEveryBuiltInKindLoad) {
 
   const Mesh* quad = db.Get<Mesh>("Quad");
   ASSERT_NE(quad, nullptr);
-  EXPECT_EQ(quad->boundsSize, Vector3(1, 1, 0));
+  EXPECT_EQ(quad->boundsSize, (Vector3{1, 1, 0}));
   EXPECT_EQ(quad->vertices.size(), 4u);
   EXPECT_EQ(quad->indices, (std::vector<int>{0, 1, 2, 0, 2, 3}));
 
@@ -115,7 +115,7 @@ TEST(AssetsTest, BadContentFilesReportTheirExactProblem) {
   ASSERT_EQ(sections.rfind("audioClips, sprites, materials, meshes, animationClips, fonts", 0), 0u);
   struct Case {
     const char* file;
-    const char* text;
+    std::string text;
     std::string expected;
   };
   const Case cases[] = {
@@ -151,6 +151,13 @@ TEST(AssetsTest, BadContentFilesReportTheirExactProblem) {
        "scenes.json: scenes[1]: duplicate scene \"A\" (already at index 0)"},
       {"scenes.json", R"({"scenes": [], "extra": 1})",
        "scenes.json: extra: unknown member (expected one of: scenes)"},
+      // A key given twice would silently keep the last one.
+      {"project.json", R"({"layers": {"8": "Cars", "8": "Boats"}})",
+       "project.json:1:26: 8: duplicate key \"8\": the object already has one"},
+      {"assets.json", R"({"sprites": {"Logo": {"size": [1, 1]}, "Lo\u0067o": {}}})",
+       "assets.json:1:40: Logo: duplicate key \"Logo\": the object already has one"},
+      {"assets.json", "{\"sprites\": " + std::string(600, '[') + std::string(600, ']') + "}",
+       "assets.json:1:524: lists and objects nested more than 512 levels deep"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -166,6 +173,34 @@ TEST(AssetsTest, BadContentFilesReportTheirExactProblem) {
   }
 }
 
+TEST(AssetsTest, ContentFilesMustBeRegularFilesUnderTheSizeCap) {
+  TempContent dir({{"scenes.json", R"({"scenes": ["A", "B", "C", "D"]})"},
+                   {"scenes/A.json", R"({"objects": []})"},
+                   {"scenes/D.json", std::string(5000, ' ') + R"({"objects": []})"}});
+  std::filesystem::create_directory(dir.dir() / "scenes/B.json");
+  std::filesystem::create_symlink("/dev/zero", dir.dir() / "scenes/C.json");
+  const size_t savedCap = MaxInputFileBytes();
+  SetMaxInputFileBytes(4096);
+  std::vector<Diagnostic> problems;
+  auto content = Content::Load(dir.dir(), problems);
+  ASSERT_NE(content, nullptr);
+  EXPECT_TRUE(problems.empty()) << Lines(problems);
+  const std::pair<const char*, const char*> cases[] = {
+      {"A", ""},
+      {"B", "scenes/B.json: the file is a folder, not a file"},
+      {"C", "scenes/C.json: the file is not a regular file (a device, a pipe or a socket)"},
+      {"D", "scenes/D.json: the file is larger than the 4 KiB limit for input files"},
+  };
+  for (const auto& [scene, expected] : cases) {
+    std::string text;
+    problems.clear();
+    bool read = content->ReadSceneText(scene, text, problems);
+    EXPECT_EQ(read, *expected == '\0') << scene;
+    EXPECT_EQ(problems.empty() ? "" : problems[0].ToString(), expected);
+  }
+  SetMaxInputFileBytes(savedCap);
+}
+
 TEST(AssetsTest, AMissingDirectoryOrSceneListGivesNoContent) {
   std::vector<Diagnostic> problems;
   EXPECT_EQ(Content::Load("/nonexistent/content", problems), nullptr);
@@ -178,6 +213,15 @@ TEST(AssetsTest, AMissingDirectoryOrSceneListGivesNoContent) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].ToString(),
             "scenes.json: missing file: expected the scene list scenes.json");
+
+  // A key given twice would silently keep the last list.
+  TempContent twice(std::map<std::string, std::string>{
+      {"scenes.json", "{\"scenes\": [\"A\"],\n \"scenes\": []}"}});
+  problems.clear();
+  EXPECT_EQ(Content::Load(twice.dir(), problems), nullptr);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].ToString(),
+            "scenes.json:2:2: scenes: duplicate key \"scenes\": the object already has one");
 }
 
 struct TestController final : Asset {

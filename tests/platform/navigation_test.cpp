@@ -921,7 +921,9 @@ TEST_F(NavTest, InstantiateCopiesEveryAuthoredField) {
   GameObject* copy = engine.Instantiate(o);
   auto compare = [](const Component* original, const Component* clone) {
     std::unique_ptr<Component> def(original->GetType().create());
-    for (auto [type, field] : original->GetType().AllFields()) {
+    for (auto [declaring, described] : original->GetType().AllFields()) {
+      const auto type = declaring;  // a structured binding cannot be captured (clang, C++20)
+      const auto field = described;
       if (field->readOnly) continue;
       SCOPED_TRACE(field->name);
       auto value = [&](const Component* c) {

@@ -78,7 +78,8 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityAsTabulatedAfterOneStep) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    Rigidbody* rb = Ball(("b" + std::to_string(i++)).c_str(), {float(i) * 10, 0, 0}, 2);
+    const int n = i++;
+    Rigidbody* rb = Ball(("b" + std::to_string(n)).c_str(), {float(n) * 10, 0, 0}, 2);
     rb->maxAngularVelocity = 1000;
     rb->angularDrag = 0;
     if (c.angular)
@@ -211,7 +212,8 @@ TEST_F(PhysicsTest, ConstraintsFreezeAxes) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    Rigidbody* rb = Ball(("c" + std::to_string(i)).c_str(), {float(i++) * 10, 50, 0});
+    const int n = i++;
+    Rigidbody* rb = Ball(("c" + std::to_string(n)).c_str(), {float(n) * 10, 50, 0});
     rb->constraints = c.constraints;
     rb->angularDrag = 0;
     rb->AddForce({1, 1, 0}, ForceMode::VelocityChange);

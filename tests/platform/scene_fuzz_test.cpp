@@ -195,14 +195,22 @@ TEST(SceneFuzzTest, HostileShapesAreProblemsNotCrashes) {
     std::string text;
     const char* problem;  // start of the first problem
   };
-  std::string deep = R"({"objects": [)";
-  for (int i = 0; i < 500; ++i) deep += R"({"name": "n", "children": [)";
-  for (int i = 0; i < 500; ++i) deep += "]}";
+  // Objects nested `levels` deep: two JSON levels each.
+  auto nested = [](int levels) {
+    std::string deep = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) deep += R"({"name": "n", "children": [)";
+    for (int i = 0; i < levels; ++i) deep += "]}";
+    return deep + "]}";
+  };
   const Case cases[] = {
-      {deep + "]}", "fuzz.json: 'n/n/n"},  // ... "objects nested more than 128 levels deep"
+      {nested(130), "fuzz.json: 'n/n/n"},  // ... "objects nested more than 128 levels deep"
+      {nested(500), "fuzz.json:1:6899: lists and objects nested more than 512 levels deep"},
       {R"({"objects": [{"prefab": "Loop"}]})",
        "prefabs/Loop.json: 'Loop' prefab: prefab cycle: Loop -> Loop"},
-      {std::string(100000, '['), "fuzz.json:1:100001: malformed JSON"},
+      {std::string(100000, '['), "fuzz.json:1:513: lists and objects nested more than 512"},
+      {std::string(512, '['), "fuzz.json:1:513: malformed JSON"},
+      {R"({"objects": [], "objects": []})", "fuzz.json:1:17: objects: duplicate key \"objects\""},
+      {R"({"objects": [{"name": "a", "na\u006de": "b"}]})", "fuzz.json:1:28: name: duplicate key"},
       {"{\"objects\": [{\"name\": \"\xff\"}]}", "fuzz.json:1:24: malformed JSON"},
       {R"({"objects": 1e999})", "fuzz.json"},
   };

@@ -231,9 +231,9 @@ TEST_F(SceneLoaderTest, ObjectMembersLoad) {
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(probe->tag(), "Enemy");
   EXPECT_EQ(probe->layer(), 8);  // "Vehicles" in project.json
-  EXPECT_EQ(probe->transform()->localPosition(), Vector3(1, 2, 3));
+  EXPECT_EQ(probe->transform()->localPosition(), (Vector3{1, 2, 3}));
   EXPECT_EQ(probe->transform()->localRotation(), Quaternion::Euler(0, 90, 0));
-  EXPECT_EQ(probe->transform()->localScale(), Vector3(2, 2, 2));
+  EXPECT_EQ(probe->transform()->localScale(), (Vector3{2, 2, 2}));
   EXPECT_FALSE(Get<LoadTarget>("Targets/B")->enabled());
   EXPECT_TRUE(Get<LoadTarget>("Targets/A")->enabled());
   // Targets are declared after Probe: field values wait for every object.
@@ -441,7 +441,7 @@ TEST_F(SceneLoaderTest, PrefabInstancesApplyPrefabValuesThenOverrides) {
     auto* wheel = Get<LoadTarget>(c.path);
     ASSERT_NE(wheel, nullptr);
     EXPECT_EQ(wheel->hits, c.hits);
-    EXPECT_EQ(wheel->transform()->localPosition(), Vector3(0, 0, 1));
+    EXPECT_EQ(wheel->transform()->localPosition(), (Vector3{0, 0, 1}));
   }
   auto* car1 = Get<LoadProbe>("Car1");
   auto* car2 = Get<LoadProbe>("Car2");
@@ -449,7 +449,7 @@ TEST_F(SceneLoaderTest, PrefabInstancesApplyPrefabValuesThenOverrides) {
   EXPECT_EQ(car1->title, "first");
   EXPECT_EQ(car2->title, "car");
   EXPECT_EQ(car1->count, 4);  // prefab value kept under the override
-  EXPECT_EQ(car1->transform()->localPosition(), Vector3(5, 0, 0));
+  EXPECT_EQ(car1->transform()->localPosition(), (Vector3{5, 0, 0}));
   EXPECT_EQ(engine.Find("Car1/Body")->tag(), "Enemy");
 }
 

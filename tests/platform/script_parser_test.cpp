@@ -268,6 +268,40 @@ TEST(ScriptValues, ParseToJson) {
   EXPECT_FALSE(ParseValue({"[1 \"x]"}, got, &error));
 }
 
+TEST(ScriptValues, NestingStopsAtTheCapOfContentFiles) {
+  auto lists = [](int depth) {
+    return std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
+  };
+  auto objects = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += R"({"a": )";
+    return s + "1" + std::string(size_t(depth), '}');
+  };
+  // At the cap a value reads; one level more (or 100,000) is an error, at
+  // once and in memory proportional to the text.
+  for (const std::string& fits : {lists(kMaxValueNesting), objects(kMaxValueNesting),
+                                  "[" + objects(kMaxValueNesting - 1) + "]"}) {
+    Json got;
+    std::string error;
+    EXPECT_TRUE(ParseValue({fits}, got, &error)) << error;
+  }
+  for (const std::string& deep :
+       {lists(kMaxValueNesting + 1), objects(kMaxValueNesting + 1),
+        "[" + objects(kMaxValueNesting) + "]", lists(100000), objects(100000)}) {
+    Json got;
+    std::string error;
+    EXPECT_FALSE(ParseValue({deep}, got, &error));
+    EXPECT_EQ(error, "lists and objects nested more than 512 levels deep");
+  }
+  // In a script the line and the column of the bracket too deep are named.
+  std::vector<ParseError> errors;
+  Parse("wait 1\nset A.B.c " + lists(100000) + "\n", "deep.script", errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].ToString("deep.script"),
+            "deep.script:2:" + std::to_string(11 + kMaxValueNesting) +
+                ": lists and objects nested more than 512 levels deep");
+}
+
 TEST(ScriptValues, NumbersAndTolerances) {
   double v = 0;
   for (const char* good : {"0", "+2", "-3.5", "1e-3", "2E2", ".5"})

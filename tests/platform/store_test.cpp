@@ -414,7 +414,11 @@ TEST_F(StoreFileTest, FailedWriteLogsTheKeyAndKeepsTheNewValueInMemory) {
   auto store = OpenStore();
   store->SetInt("Cash", 10);
   int listened = 0;
-  store->SetWriteListener([&](const StoreWrite&) { ++listened; });
+  std::vector<StoreWrite> heard;
+  store->SetWriteListener([&](const StoreWrite& w) {
+    ++listened;
+    heard.push_back(w);
+  });
   {
     // Makes every later write fail, as a full disk would.
     RawDb raw(path_);
@@ -431,6 +435,10 @@ TEST_F(StoreFileTest, FailedWriteLogsTheKeyAndKeepsTheNewValueInMemory) {
   EXPECT_EQ(store->GetInt("Cash"), 20) << "the run goes on with the new value";
   EXPECT_EQ(store->GetInt("Level"), 3);
   EXPECT_EQ(listened, 2);
+  for (const StoreWrite& w : heard) {
+    EXPECT_FALSE(w.ok) << w.key << ": the listener is told the write did not land";
+    EXPECT_NE(w.error.find("disk full"), std::string::npos) << w.error;
+  }
 
   store.reset();
   auto reopened = OpenStore();
@@ -443,7 +451,8 @@ TEST_F(StoreFileTest, UnreadableRowIsSkippedAndTheRestLoads) {
   {
     RawDb raw(path_);
     raw.Exec(
-        "INSERT INTO entries VALUES ('Broken', 'float', 'not bits'), ('Huge', 'int', 4294967296)");
+        "INSERT INTO entries (key, type, value) VALUES ('Broken', 'float', 'not bits'), "
+        "('Huge', 'int', 4294967296)");
   }
   auto store = OpenStore();
   EXPECT_EQ(store->GetInt("Cash"), 99);
@@ -454,6 +463,111 @@ TEST_F(StoreFileTest, UnreadableRowIsSkippedAndTheRestLoads) {
   store->SetFloat("Broken", 1.0f);  // writing the key again repairs it
   store.reset();
   EXPECT_EQ(OpenStore()->GetFloat("Broken"), 1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Checksums: a value changed on disk is named and reads as absent.
+
+void MakeRawDb(const fs::path& path, const std::string& sql);
+
+TEST_F(StoreFileTest, AValueChangedOnDiskIsReportedByKeyAndReadsAsAbsent) {
+  {
+    auto store = OpenStore();
+    store->SetString("Name", "rider");
+    store->SetInt("Cash", 1500);
+    store->SetFloat("SoundVolume", 0.5f);
+    store->SetString("Garage", "car-3");
+    store->SetInt("Level", 4);
+  }
+  // Each edit passes SQLite's own checks; only the checksum can tell.
+  const struct {
+    const char* key;
+    const char* sql;
+  } edits[] = {
+      {"Name", "UPDATE entries SET value = 'ridar' WHERE key = 'Name'"},  // one byte flipped
+      {"Cash", "UPDATE entries SET value = 99999 WHERE key = 'Cash'"},
+      {"SoundVolume", "UPDATE entries SET value = value + 1 WHERE key = 'SoundVolume'"},
+      {"Garage", "UPDATE entries SET type = 'string', crc = NULL WHERE key = 'Garage'"},
+  };
+  {
+    RawDb raw(path_);
+    for (const auto& e : edits) raw.Exec(e.sql);
+  }
+  log_.Clear();
+  auto store = OpenStore();
+  for (const auto& e : edits) {
+    EXPECT_FALSE(store->HasKey(e.key)) << e.key << " must not read as another value";
+    EXPECT_EQ(log_.Count(log::Level::Warning, {"'" + std::string(e.key) + "'", "checksum"}), 1)
+        << e.key;
+  }
+  EXPECT_EQ(store->GetInt("Level"), 4) << "untouched values still load";
+  EXPECT_EQ(store->Entries().size(), 1u);
+
+  store->SetString("Name", "rider2");  // writing the key again repairs it
+  store.reset();
+  log_.Clear();
+  EXPECT_EQ(OpenStore()->GetString("Name"), "rider2");
+  EXPECT_EQ(log_.Count(log::Level::Warning, {"'Name'"}), 0);
+}
+
+TEST_F(StoreFileTest, AFlippedByteAnywhereInAStoredTextIsCaught) {
+  // A real flip in the file's bytes, not through SQL: the page stays valid.
+  const std::string text(3000, 'q');
+  {
+    auto store = OpenStore();
+    store->SetString("Replay", text);
+    store->Save();  // into the main file
+  }
+  std::string bytes = ReadFile(path_);
+  size_t at = bytes.find(std::string(64, 'q'));  // the text may span overflow pages
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 32] = 'r';
+  WriteFile(path_, bytes);
+  log_.Clear();
+  auto store = OpenStore();
+  EXPECT_FALSE(store->HasKey("Replay"));
+  EXPECT_EQ(log_.Count(log::Level::Warning, {"'Replay'", "checksum"}), 1);
+  EXPECT_FALSE(fs::exists(Suffixed(path_, ".corrupt-1"))) << "one bad value sets nothing aside";
+}
+
+TEST_F(StoreFileTest, AStoreWrittenBeforeChecksumsKeepsEveryValueAndGetsThem) {
+  // Version 1: the same table without the crc column.
+  MakeRawDb(path_,
+            "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type "
+            "IN ('int', 'float', 'string')), value NOT NULL) WITHOUT ROWID;"
+            "INSERT INTO entries VALUES ('Cash', 'int', 1750), ('Name', 'string', 'rider'), "
+            "('SoundVolume', 'float', " +
+                std::to_string(std::bit_cast<uint32_t>(0.35f)) +
+                "), ('Broken', 'float', 'x');"
+                "PRAGMA user_version = 1");
+  {
+    auto store = OpenStore();
+    EXPECT_EQ(store->GetInt("Cash"), 1750);
+    EXPECT_EQ(store->GetString("Name"), "rider");
+    EXPECT_EQ(store->GetFloat("SoundVolume"), 0.35f);
+    EXPECT_FALSE(store->HasKey("Broken")) << "unreadable before, unreadable now";
+    EXPECT_FALSE(fs::exists(Suffixed(path_, ".corrupt-1")));
+  }
+  {
+    RawDb raw(path_);
+    raw.Exec("UPDATE entries SET value = 'rides' WHERE key = 'Name'");
+  }
+  log_.Clear();
+  auto store = OpenStore();
+  EXPECT_EQ(store->GetInt("Cash"), 1750) << "checksums were given at the first open";
+  EXPECT_FALSE(store->HasKey("Name")) << "and guard the values from then on";
+  EXPECT_EQ(log_.Count(log::Level::Warning, {"'Name'", "checksum"}), 1);
+  int version = 0;
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(path_.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW) version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(version, SavedStore::kSchemaVersion);
 }
 
 // ---------------------------------------------------------------------------
@@ -540,7 +654,7 @@ const DamageCase kDamageCases[] = {
     {"newer schema version",
      [](const fs::path& p) {
        MakeBigStore(p);
-       MakeRawDb(p, "PRAGMA user_version = 2");
+       MakeRawDb(p, fmt::format("PRAGMA user_version = {}", SavedStore::kSchemaVersion + 1));
      }},
 };
 
@@ -599,6 +713,39 @@ TEST_F(StoreFileTest, EachCorruptionGetsItsOwnSuffixWithItsCompanions) {
 
 // ---------------------------------------------------------------------------
 // Start-up errors and the default location.
+
+TEST_F(StoreFileTest, AFullDiskAtStartIsReportedAsNoSpaceLeft) {
+  // A small file system of its own, filled up after the store was written.
+  const fs::path small = dir_ / "small";
+  fs::create_directories(small);
+  if (::geteuid() != 0 ||
+      std::system(
+          ("mount -t tmpfs -o size=512k tmpfs '" + small.string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "needs a tmpfs mount (root)";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { (void)std::system(("umount '" + at.string() + "'").c_str()); }
+  } unmount{small};
+  const fs::path file = small / "progress.db";
+  {
+    std::string error;
+    auto store = SavedStore::Open(file, &error);
+    ASSERT_NE(store, nullptr) << error;
+    store->SetInt("Cash", 10);
+  }
+  {
+    std::ofstream filler(small / "filler", std::ios::binary);
+    std::string block(4096, 'x');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+  std::string error;
+  auto store = SavedStore::Open(file, &error);
+  if (store) GTEST_SKIP() << "the store opened without needing space";
+  EXPECT_NE(error.find("no space left"), std::string::npos) << error;
+  EXPECT_EQ(error.find("integrity check failed"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(Suffixed(file, ".corrupt-1"))) << "a full disk is not damage";
+}
 
 TEST_F(StoreFileTest, UnusableLocationIsAnErrorNamingThePath) {
   WriteFile(dir_ / "plain-file", "x");

@@ -18,8 +18,10 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <unordered_map>
 
+#include "platform/content.h"
 #include "platform/log.h"
 #include "platform/navigation/internal.h"
 
@@ -219,12 +221,16 @@ bool NavigationSystem::SaveTileCache(const std::filesystem::path& file, std::str
 }
 
 int NavigationSystem::LoadTileCache(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    log::Warnf("Navigation tile file '{}' cannot be read; its scene's mesh is baked instead",
-               file.string());
+  // Read whole, as every content file: a pipe or a device in its place is
+  // refused instead of blocking or filling memory.
+  std::string bytes, unreadable;
+  if (!ReadInputFile(file, bytes, unreadable)) {
+    log::Warnf(
+        "Navigation tile file '{}' cannot be read (it {}); its scene's mesh is baked instead",
+        file.string(), unreadable);
     return 0;
   }
+  std::istringstream in(std::move(bytes));
   auto damaged = [&](const char* why) {
     log::Warnf("Navigation tile file '{}' is damaged ({}); its scene's mesh is baked instead",
                file.string(), why);
