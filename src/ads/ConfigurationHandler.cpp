@@ -6,8 +6,8 @@
 
 #include "ads/AdNetwork.h"
 #include "core/AdCalls.h"
-#include "services/http.h"
 #include "platform/log.h"
+#include "services/http.h"
 
 namespace cm {
 
