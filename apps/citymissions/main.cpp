@@ -79,6 +79,7 @@ void RegisterProgramTypes() {
 struct HostArgs {
   std::string content;
   std::string scene;
+  bool bare = false;
   std::string store;
   bool freshStore = false;
   uint32_t seed = 0;
@@ -90,7 +91,12 @@ void AddHostOptions(CLI::App* command, HostArgs& a) {
       "--content", a.content,
       "Content directory (default: the project's content/, found from the program's folder "
       "upwards, then <prefix>/share/citymissions/content)");
-  command->add_option("--scene", a.scene, "Scene to start (default: the first of scenes.json)");
+  command->add_option("--scene", a.scene,
+                      "Scene to start (default: the first of scenes.json); the first scene plays "
+                      "one frame before it, as in the game, for what it keeps for the run");
+  command->add_flag("--bare", a.bare,
+                    "Start the scene alone, without the first scene's scene controller, ad "
+                    "manager and services");
   CLI::Option* storeOpt =
       command->add_option("--store", a.store, "Saved store file (default: the player's store)");
   CLI::Option* freshOpt = command->add_flag("--fresh-store", a.freshStore,
@@ -157,6 +163,7 @@ int Run(const RunArgs& a) {
   if (!HostReady(host)) return kExitError;
   cm::script::RunSettings settings;
   settings.scene = a.scene;
+  settings.bare = a.bare;
   settings.maxSeconds = a.maxSeconds;
   if (!a.trace.empty()) settings.tracePath = a.trace;
   cm::script::ScriptRunner runner(host, settings);
@@ -177,6 +184,7 @@ int View(const ViewArgs& a) {
   if (!HostReady(host)) return kExitError;
   cm::viewer::ViewSettings settings;
   settings.scene = a.scene;
+  settings.bare = a.bare;
   if (a.frames > 0) settings.frames = a.frames;
   if (!a.screenshot.empty()) settings.screenshot = a.screenshot;
   settings.mute = a.mute;

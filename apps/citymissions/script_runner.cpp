@@ -147,7 +147,7 @@ int ScriptRunner::Run(const Script* script, std::ostream& out, std::ostream& err
 ScriptRunner::Outcome ScriptRunner::startScene() {
   std::string why;
   bool hadProblems = false;
-  if (!LoadStartScene(host_, settings_.scene, why, &hadProblems)) {
+  if (!LoadStartScene(host_, {settings_.scene, settings_.bare}, why, &hadProblems)) {
     if (!hadProblems && !sceneError_.empty()) why = sceneError_;
     return {kExitError, "citymissions: error: " + why};
   }

@@ -32,6 +32,7 @@ enum ExitCode { kExitPassed = 0, kExitFailed = 1, kExitError = 2 };
 
 struct RunSettings {
   std::string scene;        // empty: the first scene of the scene list
+  bool bare = false;        // start the scene alone, not after the first one (start_scene.h)
   double maxSeconds = 600;  // limit on game time and on host time
   std::optional<std::filesystem::path> tracePath;
   double untilSeconds = 30;  // `until` without `within`: host seconds

@@ -169,7 +169,7 @@ class Viewer {
 
   int Run() {
     std::string why;
-    if (!script::LoadStartScene(host_, settings_.scene, why)) return Fail(why);
+    if (!script::LoadStartScene(host_, {settings_.scene, settings_.bare}, why)) return Fail(why);
     if (!window_.Open(why)) return Fail(why);
     if (!scene_.Init(&why)) return Fail(why);
     if (!imgui_.Init(window_.get(), &why)) return Fail(why);

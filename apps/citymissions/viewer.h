@@ -16,6 +16,7 @@ namespace cm::viewer {
 
 struct ViewSettings {
   std::string scene;  // empty: the first scene of the list
+  bool bare = false;  // start the scene alone, not after the first one (start_scene.h)
   // Set: play exactly this many game frames, one per drawn frame and
   // independent of the clock (a repeatable run), then exit.
   std::optional<int> frames;
