@@ -28,6 +28,7 @@
 #include "platform/log.h"
 #include "script_parser.h"
 #include "script_runner.h"
+#include "story.h"
 #ifdef CM_HAVE_VIEWER
 #include "viewer.h"
 #endif
@@ -39,24 +40,32 @@ using cm::script::kExitError;
 using cm::script::kExitFailed;
 using cm::script::kExitPassed;
 
-// The game's content: walk up from the program's folder to a folder with
-// content/scenes.json (a build tree inside the source tree), then try the
-// install prefix's share/citymissions/content.
+// The game's content: the install prefix's share/citymissions/content next
+// to an installed program, then a folder with content/scenes.json found by
+// walking up from the program's folder (a build tree inside the source tree).
 std::optional<fs::path> FindDefaultContent() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty()) return std::nullopt;
+  fs::path installed = exe.parent_path().parent_path() / "share" / "citymissions" / "content";
+  if (fs::exists(installed / "scenes.json", ec)) return installed;
   for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
     if (fs::exists(dir / "content" / "scenes.json", ec)) return dir / "content";
     if (dir == dir.root_path()) break;
   }
-  fs::path installed = exe.parent_path().parent_path() / "share" / "citymissions" / "content";
-  if (fs::exists(installed / "scenes.json", ec)) return installed;
   return std::nullopt;
 }
 
+// A content folder given on the command line must be there: `run`, `view`,
+// `validate` and `bake-navmesh` all refuse a missing one the same way.
 bool ResolveContent(const std::string& given, fs::path& out) {
   if (!given.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(given, ec)) {
+      std::cerr << "citymissions: error: cannot read the content directory '" << given
+                << "': no such folder\n";
+      return false;
+    }
     out = given;
     return true;
   }
@@ -64,9 +73,40 @@ bool ResolveContent(const std::string& given, fs::path& out) {
     out = *found;
     return true;
   }
-  std::cerr << "citymissions: error: no content directory found next to the program or under its "
-               "install prefix; pass --content DIR\n";
+  std::cerr << "citymissions: error: no content directory found under the program's install "
+               "prefix or next to it; pass --content DIR\n";
   return false;
+}
+
+// The `# content: DIR` line among the leading comments of a script, read
+// relative to the script's folder, then to each folder above it (scenario
+// files name their content from the project root): so a scenario runs by
+// hand as ctest runs it. Empty when the script names none.
+std::string ScriptContent(const std::string& text, const fs::path& scriptPath, std::string& why) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (line[0] != '#') break;
+    const std::string key = "# content:";
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string dir = line.substr(key.size());
+    dir.erase(0, dir.find_first_not_of(" \t"));
+    dir.erase(dir.find_last_not_of(" \t") + 1);
+    if (dir.empty()) break;
+    std::error_code ec;
+    if (fs::path(dir).is_absolute()) return dir;
+    fs::path base = fs::absolute(scriptPath, ec).parent_path();
+    for (fs::path at = base; !at.empty(); at = at.parent_path()) {
+      if (fs::exists(at / dir / "scenes.json", ec)) return (at / dir).lexically_normal().string();
+      if (at == at.root_path()) break;
+    }
+    why = "the script's '# content: " + dir + "' names no content folder (with scenes.json) " +
+          "relative to '" + base.string() + "' or a folder above it; pass --content DIR";
+    return {};
+  }
+  return {};
 }
 
 void RegisterProgramTypes() {
@@ -131,11 +171,14 @@ struct RunArgs : HostArgs {
   std::string trace;
   double maxSeconds = 600;
   bool quiet = false;
+  bool story = false;
+  std::string logLevel = "info";
 };
 
-int Run(const RunArgs& a) {
+int Run(RunArgs a) {
   // The script is read before anything starts: a malformed one runs nothing.
   std::optional<cm::script::Script> script;
+  std::string scriptContent;
   if (!a.script.empty()) {
     std::ifstream in(a.script, std::ios::binary);
     if (!in) {
@@ -150,14 +193,25 @@ int Run(const RunArgs& a) {
       for (const auto& e : errors) std::cerr << e.ToString(a.script) << "\n";
       return kExitError;
     }
+    if (a.content.empty()) {
+      std::string why;
+      scriptContent = ScriptContent(text.str(), a.script, why);
+      if (!why.empty()) {
+        std::cerr << "citymissions: error: " << why << "\n";
+        return kExitError;
+      }
+    }
   }
   if (!(a.maxSeconds > 0)) {
     std::cerr << "citymissions: error: --max-seconds must be positive\n";
     return kExitError;
   }
+  if (!scriptContent.empty()) a.content = scriptContent;
   cm::HostOptions options;
   if (!MakeHostOptions(a, options)) return kExitError;
   if (a.quiet) cm::log::SetConsoleEnabled(false);
+  if (a.logLevel == "warning") cm::log::SetConsoleLevel(cm::log::Level::Warning);
+  if (a.logLevel == "error") cm::log::SetConsoleLevel(cm::log::Level::Error);
 
   cm::Host host(options);
   if (!HostReady(host)) return kExitError;
@@ -166,6 +220,8 @@ int Run(const RunArgs& a) {
   settings.bare = a.bare;
   settings.maxSeconds = a.maxSeconds;
   if (!a.trace.empty()) settings.tracePath = a.trace;
+  std::optional<cm::script::StoryTeller> story;
+  if (a.story) story.emplace(host.engine().events(), std::cout);
   cm::script::ScriptRunner runner(host, settings);
   return runner.Run(script ? &*script : nullptr, std::cout, std::cerr);
 }
@@ -246,6 +302,7 @@ int main(int argc, char** argv) {
       "City Missions: the game's headless host. Plays scenes from scripts, checks content, "
       "lists component fields.\nSee docs/scripting.md."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("citymissions ") + CM_VERSION);
 
   RunArgs runArgs;
   CLI::App* run =
@@ -260,6 +317,13 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   run->add_flag("--quiet,-q", runArgs.quiet,
                 "Do not print engine log lines (the trace still has them)");
+  run->add_option("--log-level", runArgs.logLevel,
+                  "Lowest level of engine log lines printed: info, warning or error")
+      ->check(CLI::IsMember({"info", "warning", "error"}))
+      ->capture_default_str();
+  run->add_flag("--story", runArgs.story,
+                "Print a line for every scene change (\"Splash \u2192 MainMenu\") among the "
+                "script's echo lines");
 
   std::string validateContent;
   CLI::App* validate = app.add_subcommand("validate",

@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/scene_manager.h"
 #include "start_scene.h"
+#include "story.h"
 #include "widgets.h"
 
 namespace cm::script {
@@ -486,6 +487,9 @@ ScriptRunner::Outcome ScriptRunner::cmdTimescale(const Command& c) {
 ScriptRunner::Outcome ScriptRunner::cmdEcho(const Command& c) {
   std::string text;
   for (const Token& t : c.args) text += (text.empty() ? "" : " ") + t.text;
+  std::string why, expanded;
+  if (!ExpandValues(*this, text, expanded, why)) return error(&c, why);
+  text = expanded;
   *out_ << text << "\n";
   host_.engine().events().Publish("echo", {{"line", c.line}, {"text", text}});
   return {};
