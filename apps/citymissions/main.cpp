@@ -19,16 +19,18 @@
 #include <string>
 
 #include "bake_navmesh.h"
-#include "game_types.h"
 #include "expectations.h"
 #include "fields.h"
 #include "fixture_components.h"
+#include "game_types.h"
 #include "platform/content.h"
 #include "platform/host.h"
 #include "platform/log.h"
 #include "script_parser.h"
 #include "script_runner.h"
+#include "start_scene.h"
 #include "story.h"
+#include "tree.h"
 #ifdef CM_HAVE_VIEWER
 #include "viewer.h"
 #endif
@@ -175,38 +177,46 @@ struct RunArgs : HostArgs {
   std::string logLevel = "info";
 };
 
-int Run(RunArgs a) {
-  // The script is read before anything starts: a malformed one runs nothing.
-  std::optional<cm::script::Script> script;
-  std::string scriptContent;
-  if (!a.script.empty()) {
-    std::ifstream in(a.script, std::ios::binary);
-    if (!in) {
-      std::cerr << "citymissions: error: cannot read the script '" << a.script << "'\n";
+// Reads and parses the script before anything starts (a malformed one runs
+// nothing) and, without --content, takes the content its "# content:" line
+// names. -1 when it can be played, else the exit code (reasons printed).
+struct ScriptArgs {
+  std::string script;
+};
+int ReadScript(const ScriptArgs& a, std::string& content,
+               std::optional<cm::script::Script>& script) {
+  if (a.script.empty()) return -1;
+  std::ifstream in(a.script, std::ios::binary);
+  if (!in) {
+    std::cerr << "citymissions: error: cannot read the script '" << a.script << "'\n";
+    return kExitError;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<cm::script::ParseError> errors;
+  script = cm::script::Parse(text.str(), a.script, errors, cm::script::CheckExpectationArgs);
+  if (!errors.empty()) {
+    for (const auto& e : errors) std::cerr << e.ToString(a.script) << "\n";
+    return kExitError;
+  }
+  if (content.empty()) {
+    std::string why;
+    content = ScriptContent(text.str(), a.script, why);
+    if (!why.empty()) {
+      std::cerr << "citymissions: error: " << why << "\n";
       return kExitError;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<cm::script::ParseError> errors;
-    script = cm::script::Parse(text.str(), a.script, errors, cm::script::CheckExpectationArgs);
-    if (!errors.empty()) {
-      for (const auto& e : errors) std::cerr << e.ToString(a.script) << "\n";
-      return kExitError;
-    }
-    if (a.content.empty()) {
-      std::string why;
-      scriptContent = ScriptContent(text.str(), a.script, why);
-      if (!why.empty()) {
-        std::cerr << "citymissions: error: " << why << "\n";
-        return kExitError;
-      }
     }
   }
+  return -1;
+}
+
+int Run(RunArgs a) {
+  std::optional<cm::script::Script> script;
+  if (int code = ReadScript({a.script}, a.content, script); code >= 0) return code;
   if (!(a.maxSeconds > 0)) {
     std::cerr << "citymissions: error: --max-seconds must be positive\n";
     return kExitError;
   }
-  if (!scriptContent.empty()) a.content = scriptContent;
   cm::HostOptions options;
   if (!MakeHostOptions(a, options)) return kExitError;
   if (a.quiet) cm::log::SetConsoleEnabled(false);
@@ -231,9 +241,21 @@ struct ViewArgs : HostArgs {
   int frames = 0;  // 0: until the window closes or the game quits
   std::string screenshot;
   bool mute = false;
+  std::string script;
+  double speed = 1;
+  bool exitAtEnd = false;
+  double maxSeconds = 600;
 };
 
-int View(const ViewArgs& a) {
+int View(ViewArgs a) {
+  std::string why;
+  if ((!a.screenshot.empty() && !cm::viewer::ScreenshotFormatKnown(a.screenshot, why)) ||
+      !cm::viewer::DisplayAvailable(why)) {
+    std::cerr << "citymissions: error: " << why << "\n";
+    return kExitError;
+  }
+  std::optional<cm::script::Script> script;
+  if (int code = ReadScript({a.script}, a.content, script); code >= 0) return code;
   cm::HostOptions options;
   if (!MakeHostOptions(a, options)) return kExitError;
   cm::Host host(options);
@@ -244,7 +266,29 @@ int View(const ViewArgs& a) {
   if (a.frames > 0) settings.frames = a.frames;
   if (!a.screenshot.empty()) settings.screenshot = a.screenshot;
   settings.mute = a.mute;
-  return cm::viewer::Run(host, settings);
+  settings.speed = a.speed;
+  settings.exitAtEnd = a.exitAtEnd;
+  if (!script) return cm::viewer::Run(host, settings);
+
+  // A scenario in the window: the runner plays it, the window shows and
+  // paces every frame it plays.
+  cm::viewer::ScriptedView window(host, settings);
+  if (!window.Open(why)) {
+    std::cerr << "citymissions: error: " << why << "\n";
+    return kExitError;
+  }
+  cm::script::RunSettings run;
+  run.scene = a.scene;
+  run.bare = a.bare;
+  run.maxSeconds = a.maxSeconds;
+  run.step = [&window] { return window.Frame(); };
+  int code = kExitPassed;
+  {
+    cm::script::ScriptRunner runner(host, run);
+    code = runner.Run(&*script, std::cout, std::cerr);
+  }
+  int shot = window.Finish();
+  return code != kExitPassed ? code : shot;
 }
 #endif
 
@@ -267,6 +311,32 @@ int Bake(const BakeArgs& a) {
   if (!HostReady(host)) return kExitError;
   const fs::path out = a.out.empty() ? options.contentDir / "navmesh" : fs::path(a.out);
   return cm::script::BakeNavMesh(host, a.scenes, a.frames, out, std::cout, std::cerr);
+}
+
+struct TreeArgs {
+  std::string content;
+  std::string scene;
+  bool bare = false;
+  cm::script::TreeOptions options;
+};
+
+// The scene started as `run` starts it, then its object tree.
+int Tree(const TreeArgs& a) {
+  HostArgs hostArgs;
+  hostArgs.content = a.content;
+  hostArgs.freshStore = true;  // the player's progress is neither read nor written
+  cm::HostOptions options;
+  if (!MakeHostOptions(hostArgs, options)) return kExitError;
+  cm::log::SetConsoleLevel(cm::log::Level::Warning);
+  cm::Host host(options);
+  if (!HostReady(host)) return kExitError;
+  std::string why;
+  if (!cm::script::LoadStartScene(host, {a.scene, a.bare}, why)) {
+    std::cerr << "citymissions: error: " << why << "\n";
+    return kExitError;
+  }
+  cm::script::WriteObjectTree(host, a.options, std::cout);
+  return kExitPassed;
 }
 
 int Validate(const std::string& contentArg) {
@@ -300,7 +370,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{
       "City Missions: the game's headless host. Plays scenes from scripts, checks content, "
-      "lists component fields.\nSee docs/scripting.md."};
+      "lists component fields and scene objects.\nSee docs/scripting.md."};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("citymissions ") + CM_VERSION);
 
@@ -340,8 +410,19 @@ int main(int argc, char** argv) {
                    "Play exactly N game frames, one per drawn frame, then exit")
       ->check(CLI::PositiveNumber);
   view->add_option("--screenshot", viewArgs.screenshot,
-                   "Write the last frame to FILE.bmp before exiting");
+                   "Write the last frame to FILE.png (PNG) or FILE.bmp (BMP) before exiting");
   view->add_flag("--mute", viewArgs.mute, "No sound (keep the silent audio backend)");
+  view->add_option("--script", viewArgs.script,
+                   "Play a scenario script in the window at real speed (docs/viewer.md)");
+  view->add_option("--speed", viewArgs.speed, "With --script: play K times faster than real time")
+      ->capture_default_str()
+      ->check(CLI::Range(0.01, 1000.0));
+  view->add_flag("--exit", viewArgs.exitAtEnd,
+                 "With --script: close the window when the script ends (default: keep it open "
+                 "until it is closed)");
+  view->add_option("--max-seconds", viewArgs.maxSeconds,
+                   "With --script: limit of game time and of host time, as for run")
+      ->capture_default_str();
 #endif
 
   BakeArgs bakeArgs;
@@ -355,6 +436,18 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
   bake->add_option("scenes", bakeArgs.scenes, "Scenes to bake (default: every scene of the list)");
+
+  TreeArgs treeArgs;
+  CLI::App* tree = app.add_subcommand(
+      "tree", "Print the objects of a scene as scripts name them (paths, active flags)");
+  tree->add_option("--content", treeArgs.content, "Content directory (default as for run)");
+  tree->add_option("--scene", treeArgs.scene,
+                   "Scene to start, as for run (default: the first of scenes.json)");
+  tree->add_flag("--bare", treeArgs.bare, "Start the scene alone, as for run");
+  tree->add_flag("--components", treeArgs.options.components,
+                 "Also list the components of each object");
+  tree->add_flag("--fields", treeArgs.options.fields,
+                 "Also list every field value of each component");
 
   bool markdown = false;
   CLI::App* fields = app.add_subcommand(
@@ -372,6 +465,7 @@ int main(int argc, char** argv) {
   if (*run) return Run(runArgs);
   if (*validate) return Validate(validateContent);
   if (*bake) return Bake(bakeArgs);
+  if (*tree) return Tree(treeArgs);
 #ifdef CM_HAVE_VIEWER
   if (*view) return View(viewArgs);
 #endif

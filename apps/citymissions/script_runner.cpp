@@ -172,7 +172,11 @@ ScriptRunner::Outcome ScriptRunner::stepFrame(const Command* c) {
       detail = "  game time stands still at time scale 0: only host time was moving";
     return failure(c, what, detail);
   }
-  host_.Step();
+  if (settings_.step) {
+    if (!settings_.step()) return failure(c, "the window was closed before the script ended", {});
+  } else {
+    host_.Step();
+  }
   return checkSceneError(c);
 }
 

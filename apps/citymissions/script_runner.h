@@ -12,6 +12,7 @@
 // --max-seconds; 2 the script or the scene data is wrong (a missing object
 // or field, a bad value, a scene that does not load).
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -36,6 +37,9 @@ struct RunSettings {
   double maxSeconds = 600;  // limit on game time and on host time
   std::optional<std::filesystem::path> tracePath;
   double untilSeconds = 30;  // `until` without `within`: host seconds
+  // Set: plays each frame instead of Host::Step (the viewer steps, draws and
+  // paces); false when the frame could not be played (the window closed).
+  std::function<bool()> step;
 };
 
 class ScriptRunner final : public ExpectContext {

@@ -4,8 +4,7 @@
 
 namespace cm::script {
 
-bool ExpandValues(ExpectContext& ctx, const std::string& text, std::string& out,
-                  std::string& why) {
+bool ExpandValues(ExpectContext& ctx, const std::string& text, std::string& out, std::string& why) {
   out.clear();
   size_t at = 0;
   while (at < text.size()) {
@@ -14,9 +13,10 @@ bool ExpandValues(ExpectContext& ctx, const std::string& text, std::string& out,
     size_t close = text.find('}', open + 1);
     if (close == std::string::npos) break;
     std::string address = text.substr(open + 1, close - open - 1);
-    bool isAddress = !address.empty() &&
-                     (address.find('.') != std::string::npos || address.find("::") != std::string::npos) &&
-                     address.find_first_of(" \t\"{[") == std::string::npos;
+    bool isAddress =
+        !address.empty() &&
+        (address.find('.') != std::string::npos || address.find("::") != std::string::npos) &&
+        address.find_first_of(" \t\"{[") == std::string::npos;
     out += text.substr(at, open - at);
     if (!isAddress) {
       out += '{';

@@ -13,8 +13,7 @@ namespace cm::script {
 // takes it: no spaces, at least one dot) with the value there, text without
 // quotes. Braces around anything else stay as written. False with `why`
 // when an address cannot be read.
-bool ExpandValues(ExpectContext& ctx, const std::string& text, std::string& out,
-                  std::string& why);
+bool ExpandValues(ExpectContext& ctx, const std::string& text, std::string& out, std::string& why);
 
 // Prints "Splash → MainMenu" to `out` for every scene change of the run.
 class StoryTeller {
