@@ -4,10 +4,12 @@
 #include <cmath>
 #include <map>
 
+#include "addressing.h"
 #include "json_text.h"
 #include "platform/events.h"
 #include "platform/host.h"
 #include "platform/scene_manager.h"
+#include "script_extras.h"
 #include "widgets.h"
 
 namespace cm::script {
@@ -114,6 +116,14 @@ ExpectResult ExpectField(ExpectContext& ctx, const std::vector<Token>& args) {
   }
   Json wanted;
   if (!ParseValue(a[1], wanted, &why)) return ExpectResult::Error("bad value: " + why);
+  // An enumeration compares by name, also when the script gives its number.
+  if (actual.is_string() && wanted.is_number_integer()) {
+    ResolvedField f;
+    if (ResolveField(ctx.host().engine(), a[0].text, f, nullptr) && f.steps.empty() &&
+        FieldEnum(*f.field)) {
+      if (!EnumValueByNumber(*f.field, a[1], wanted, why)) return ExpectResult::Error(why);
+    }
+  }
   if (tol < 0) tol = DefaultTolerance(wanted);
   std::string expected = ValueText(wanted);
   if (args.size() > 2) expected += " " + args.back().text;

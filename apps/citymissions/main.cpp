@@ -23,6 +23,7 @@
 #include "fields.h"
 #include "fixture_components.h"
 #include "game_types.h"
+#include "level_check.h"
 #include "platform/content.h"
 #include "platform/host.h"
 #include "platform/log.h"
@@ -350,6 +351,8 @@ int Validate(const std::string& contentArg) {
   if (content) {
     std::vector<cm::Diagnostic> more = content->ValidateAll();
     problems.insert(problems.end(), more.begin(), more.end());
+    std::vector<cm::Diagnostic> levels = cm::script::CheckOfferedLevels(*content);
+    problems.insert(problems.end(), levels.begin(), levels.end());
   }
   cm::log::SetConsoleEnabled(true);
   for (const cm::Diagnostic& d : problems) std::cout << d.ToString() << "\n";

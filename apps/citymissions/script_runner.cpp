@@ -10,6 +10,7 @@
 #include "platform/content.h"
 #include "platform/host.h"
 #include "platform/scene_manager.h"
+#include "script_extras.h"
 #include "start_scene.h"
 #include "story.h"
 #include "widgets.h"
@@ -333,9 +334,17 @@ ScriptRunner::Outcome ScriptRunner::cmdToggle(const Command& c) {
 ScriptRunner::Outcome ScriptRunner::cmdSet(const Command& c) {
   ResolvedField f;
   std::string why;
+  if (Component* owner = EnabledFlagOwner(host_.engine(), c.args[0].text)) {
+    if (c.args[1].quoted || (c.args[1].text != "true" && c.args[1].text != "false"))
+      return error(&c, "enabled takes true or false, found '" + c.args[1].text + "'");
+    owner->setEnabled(c.args[1].text == "true");
+    return {};
+  }
   if (!ResolveField(host_.engine(), c.args[0].text, f, &why)) return error(&c, why);
   Json value;
   if (!ParseValue(c.args[1], value, &why)) return error(&c, "bad value: " + why);
+  if (f.steps.empty() && !EnumValueByNumber(*f.field, c.args[1], value, why))
+    return error(&c, "cannot set " + c.args[0].text + ": " + why);
   // A bare word or number written for a text field is that text.
   if (f.field->typeName == "string" && f.steps.empty() && !value.is_string() && !c.args[1].quoted)
     value = c.args[1].text;

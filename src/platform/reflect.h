@@ -386,6 +386,9 @@ struct EnumInfo {
   std::string name;
   std::vector<std::pair<std::string, int64_t>> values;
   static EnumInfo Parse(const char* name, const char* list);
+  // An enumeration parsed so far, by its name (every enum a registered field
+  // uses is parsed when its type registers); null when none is known.
+  static const EnumInfo* Find(std::string_view name);
   const std::string* NameOf(int64_t value) const;
   const int64_t* ValueOf(std::string_view name) const;
 };

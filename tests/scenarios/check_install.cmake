@@ -12,7 +12,8 @@ set(exe "${WORK}/bin/citymissions")
 if(NOT EXISTS "${exe}" OR NOT EXISTS "${WORK}/share/citymissions/content/scenes.json")
   message(FATAL_ERROR "the install lacks bin/citymissions or share/citymissions/content:\n${out}")
 endif()
-foreach(check "validate|content OK" "--version|citymissions " "run|--help|share/citymissions/content")
+foreach(check "run|--fresh-store|--quiet|--max-seconds|1|played 60 frames" "--version|citymissions "
+              "run|--help|share/citymissions/content")
   string(REPLACE "|" ";" parts "${check}")
   list(POP_BACK parts wanted)
   execute_process(COMMAND "${exe}" ${parts} WORKING_DIRECTORY "${WORK}"
