@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/scene_manager.h"
 #include "script_extras.h"
+#include "suggest.h"
 #include "widgets.h"
 
 namespace cm::script {
@@ -306,7 +307,8 @@ ExpectResult ExpectResult::Error(std::string message) {
 }
 
 ExpectResult ExpectResult::NoObject(std::string_view path) {
-  ExpectResult r = Error("no object '" + std::string(path) + "' in the loaded scenes");
+  std::string hint = Engine::Current() ? DidYouMeanObject(*Engine::Current(), path) : std::string();
+  ExpectResult r = Error("no object '" + std::string(path) + "' in the loaded scenes" + hint);
   r.objectMissing = true;
   return r;
 }
@@ -345,7 +347,8 @@ std::string CheckExpectationArgs(const std::vector<Token>& args) {
   if (!def) {
     std::string known;
     for (const std::string& k : ExpectationKinds()) known += (known.empty() ? "" : ", ") + k;
-    return "unknown expectation '" + args[0].text + "' (expectations: " + known + ")";
+    return "unknown expectation '" + args[0].text + "'" + DidYouMean(args[0].text, ExpectationKinds()) +
+           " (expectations: " + known + ")";
   }
   std::vector<Token> rest(args.begin() + 1, args.end());
   std::string usage = " (usage: " + args[0].text + " " + def->usage + ")";

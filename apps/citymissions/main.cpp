@@ -230,6 +230,7 @@ int Run(RunArgs a) {
   settings.scene = a.scene;
   settings.bare = a.bare;
   settings.maxSeconds = a.maxSeconds;
+  settings.problemsLogged = !a.quiet;  // errors reach the console at every --log-level
   if (!a.trace.empty()) settings.tracePath = a.trace;
   std::optional<cm::script::StoryTeller> story;
   if (a.story) story.emplace(host.engine().events(), std::cout);
@@ -282,6 +283,7 @@ int View(ViewArgs a) {
   run.scene = a.scene;
   run.bare = a.bare;
   run.maxSeconds = a.maxSeconds;
+  run.problemsLogged = true;
   run.step = [&window] { return window.Frame(); };
   int code = kExitPassed;
   {

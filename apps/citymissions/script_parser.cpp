@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "suggest.h"
+
 namespace cm::script {
 namespace {
 
@@ -346,7 +348,8 @@ Script Parse(std::string_view text, std::string file, std::vector<ParseError>& e
       std::string known;
       for (const std::string& n : CommandNames()) known += (known.empty() ? "" : ", ") + n;
       errors.push_back({lineNo, tokens.front().column,
-                        "unknown command '" + cmd.name + "' (commands: " + known + ")"});
+                        "unknown command '" + cmd.name + "'" + DidYouMean(cmd.name, CommandNames()) +
+                            " (commands: " + known + ")"});
       continue;
     }
     std::string problem = it->second.check(cmd, checker);

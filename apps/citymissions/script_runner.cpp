@@ -13,6 +13,7 @@
 #include "script_extras.h"
 #include "start_scene.h"
 #include "story.h"
+#include "suggest.h"
 #include "widgets.h"
 
 namespace cm::script {
@@ -24,6 +25,18 @@ constexpr double kClockSlack = 1e-9;
 
 std::string ProblemText(const Json& p) {
   return p.is_string() ? p.get<std::string>() : ValueText(p);
+}
+
+// "scene 'X' failed to load:\n  problem..." as one line that points at the
+// problems the log has printed: "scene 'X' failed to load: the 3 problems
+// printed above".
+std::string OnceShown(const std::string& message) {
+  size_t newline = message.find('\n');
+  if (newline == std::string::npos || newline == 0 || message[newline - 1] != ':') return message;
+  size_t problems = 0;
+  for (size_t at = newline; at != std::string::npos; at = message.find('\n', at + 1)) ++problems;
+  return message.substr(0, newline) + " the " + std::to_string(problems) +
+         (problems == 1 ? " problem" : " problems") + " printed above";
 }
 
 }  // namespace
@@ -44,6 +57,7 @@ void ScriptRunner::onEvent(const EngineEvent& e) {
     sceneError_ = "scene '" + name + "' failed to load:";
     if (e.data.is_object() && e.data.contains("problems") && e.data["problems"].is_array())
       for (const Json& p : e.data["problems"]) sceneError_ += "\n  " + ProblemText(p);
+    if (settings_.problemsLogged) sceneError_ = OnceShown(sceneError_);
   }
 }
 
@@ -151,6 +165,7 @@ ScriptRunner::Outcome ScriptRunner::startScene() {
   bool hadProblems = false;
   if (!LoadStartScene(host_, {settings_.scene, settings_.bare}, why, &hadProblems)) {
     if (!hadProblems && !sceneError_.empty()) why = sceneError_;
+    if (settings_.problemsLogged) why = OnceShown(why);
     return {kExitError, "citymissions: error: " + why};
   }
   return checkSceneError(nullptr);
@@ -215,7 +230,9 @@ ScriptRunner::Outcome ScriptRunner::execute(const Command& c) {
 
 GameObject* ScriptRunner::objectArg(const Command& c, size_t index, Outcome& fail) {
   GameObject* o = FindObject(c.args[index].text);
-  if (!o) fail = error(&c, "no object '" + c.args[index].text + "' in the loaded scenes");
+  if (!o)
+    fail = error(&c, "no object '" + c.args[index].text + "' in the loaded scenes" +
+                         DidYouMeanObject(host_.engine(), c.args[index].text));
   return o;
 }
 

@@ -40,6 +40,9 @@ struct RunSettings {
   // Set: plays each frame instead of Host::Step (the viewer steps, draws and
   // paces); false when the frame could not be played (the window closed).
   std::function<bool()> step;
+  // The engine's log reaches the console: a scene's load problems are on
+  // it already, so the run's error names the scene without listing them again.
+  bool problemsLogged = false;
 };
 
 class ScriptRunner final : public ExpectContext {
