@@ -377,29 +377,23 @@ ScriptRunner::Outcome ScriptRunner::cmdCall(const Command& c) {
   ResolvedMethod m;
   std::string why;
   if (!ResolveMethod(host_.engine(), c.args[0].text, m, &why)) return error(&c, why);
-  MethodArg arg;
-  arg.kind = m.method->arg;
-  bool hasArg = c.args.size() > 1;
-  std::string name = m.method->name;
-  if (m.method->isRoutine || arg.kind == ArgKind::None) {
-    if (hasArg) return error(&c, name + " takes no argument");
-  } else if (!hasArg) {
-    return error(&c, name + " takes an argument (" + ArgKindName(arg.kind) + ")");
-  } else {
-    const Token& t = c.args[1];
-    switch (arg.kind) {
+  const std::string name = m.method->name;
+  // One argument read by its kind; the problem, or empty.
+  auto read = [&](const Token& t, ArgKind kind, MethodArg& arg) -> std::string {
+    arg.kind = kind;
+    switch (kind) {
       case ArgKind::Int: {
         long long v = 0;
         if (t.quoted || !ParseInteger(t.text, v) || v < std::numeric_limits<int>::min() ||
             v > std::numeric_limits<int>::max())
-          return error(&c, name + " takes a whole number, found '" + t.text + "'");
+          return name + " takes a whole number, found '" + t.text + "'";
         arg.intValue = int(v);
         break;
       }
       case ArgKind::Float: {
         double v = 0;
         if (t.quoted || !ParseNumber(t.text, v))
-          return error(&c, name + " takes a number, found '" + t.text + "'");
+          return name + " takes a number, found '" + t.text + "'";
         arg.floatValue = float(v);
         break;
       }
@@ -408,21 +402,54 @@ ScriptRunner::Outcome ScriptRunner::cmdCall(const Command& c) {
         break;
       case ArgKind::Bool:
         if (t.quoted || (t.text != "true" && t.text != "false"))
-          return error(&c, name + " takes true or false, found '" + t.text + "'");
+          return name + " takes true or false, found '" + t.text + "'";
         arg.boolValue = t.text == "true";
         break;
       case ArgKind::Object: {
         if (!t.quoted && (t.text == "none" || t.text == "null")) break;
         GameObject* o = FindObject(t.text);
-        if (!o) return error(&c, "no object '" + t.text + "' in the loaded scenes");
+        if (!o)
+          return "no object '" + t.text + "' in the loaded scenes" +
+                 DidYouMeanObject(host_.engine(), t.text);
         arg.objectValue = o->id();
         break;
       }
       case ArgKind::None:
         break;
     }
-  }
+    return {};
+  };
   Component* target = m.component;
+  if (!m.method->args.empty()) {
+    // A method of several arguments: one value for each, in order.
+    const std::vector<ArgKind>& kinds = m.method->args;
+    std::string list;
+    for (ArgKind k : kinds) list += (list.empty() ? "" : ", ") + std::string(ArgKindName(k));
+    if (c.args.size() - 1 != kinds.size())
+      return error(&c, fmt::format("{} takes {} arguments ({}), found {}", name, kinds.size(), list,
+                                   c.args.size() - 1));
+    std::vector<MethodArg> values(kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i)
+      if (std::string problem = read(c.args[i + 1], kinds[i], values[i]); !problem.empty())
+        return error(&c, problem);
+    try {
+      m.method->callWith(target, values);
+    } catch (const std::exception& e) {
+      host_.engine().ReportException(target, name.c_str(), e);
+    }
+    return {};
+  }
+  MethodArg arg;
+  arg.kind = m.method->arg;
+  const size_t given = c.args.size() - 1;
+  if (m.method->isRoutine || arg.kind == ArgKind::None) {
+    if (given > 0) return error(&c, name + " takes no argument");
+  } else if (given != 1) {
+    return error(&c, name + " takes an argument (" + ArgKindName(arg.kind) + ")" +
+                         (given ? fmt::format(", found {}", given) : std::string()));
+  } else if (std::string problem = read(c.args[1], arg.kind, arg); !problem.empty()) {
+    return error(&c, problem);
+  }
   try {
     if (m.method->isRoutine)
       target->StartCoroutine(m.method->start(target, arg));
