@@ -37,3 +37,5 @@ endif()
 find_package(SDL2 QUIET)
 find_package(OpenGL QUIET)
 pkg_check_modules(IMGUI QUIET IMPORTED_TARGET imgui)
+# Its screenshots are written as PNG with libpng.
+find_package(PNG QUIET)

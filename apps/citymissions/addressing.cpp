@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/content.h"
+#include "suggest.h"
 
 namespace cm::script {
 namespace {
@@ -14,6 +15,16 @@ std::vector<const SceneInfo*> SearchedScenes(Engine& engine) {
   std::vector<const SceneInfo*> scenes = engine.loadedScenes();
   if (const SceneInfo* kept = engine.scene(engine.dontDestroyScene())) scenes.push_back(kept);
   return scenes;
+}
+
+// For an address whose component part is misspelt: the word between the
+// last two dots checked against the component types.
+std::string ComponentHint(std::string_view address) {
+  size_t last = address.rfind('.');
+  if (last == std::string_view::npos || last == 0) return {};
+  size_t before = address.rfind('.', last - 1);
+  if (before == std::string_view::npos) return {};
+  return DidYouMeanComponent(address.substr(before + 1, last - before - 1));
 }
 
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -107,10 +118,12 @@ bool SplitComponentAddress(Engine& engine, std::string_view address, Component*&
   if (objectMissing) *objectMissing = !firstMissing.empty();
   if (why) {
     if (!firstMissing.empty())
-      *why = "no object '" + firstMissing + "' in the loaded scenes";
+      *why = "no object '" + firstMissing + "' in the loaded scenes" +
+             DidYouMeanObject(engine, firstMissing);
     else
       *why = "'" + std::string(address) +
-             "' is not PATH.Component.name (no registered component type between two dots)";
+             "' is not PATH.Component.name (no registered component type between two dots)" +
+             ComponentHint(address);
   }
   return false;
 }
@@ -145,7 +158,7 @@ bool ResolveField(Engine& engine, std::string_view address, ResolvedField& out, 
     std::string_view typeName = address.substr(0, colons);
     const TypeInfo* t = TypeRegistry::Global().Find(typeName);
     if (!t) {
-      if (why) *why = "no registered type '" + std::string(typeName) + "'";
+      if (why) *why = "no registered type '" + std::string(typeName) + "'" + DidYouMeanComponent(typeName);
       return false;
     }
     std::string name;

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <map>
 
+#include "addressing.h"
 #include "json_text.h"
 #include "platform/events.h"
 #include "platform/host.h"
 #include "platform/scene_manager.h"
+#include "script_extras.h"
+#include "suggest.h"
 #include "widgets.h"
 
 namespace cm::script {
@@ -114,6 +117,14 @@ ExpectResult ExpectField(ExpectContext& ctx, const std::vector<Token>& args) {
   }
   Json wanted;
   if (!ParseValue(a[1], wanted, &why)) return ExpectResult::Error("bad value: " + why);
+  // An enumeration compares by name, also when the script gives its number.
+  if (actual.is_string() && wanted.is_number_integer()) {
+    ResolvedField f;
+    if (ResolveField(ctx.host().engine(), a[0].text, f, nullptr) && f.steps.empty() &&
+        FieldEnum(*f.field)) {
+      if (!EnumValueByNumber(*f.field, a[1], wanted, why)) return ExpectResult::Error(why);
+    }
+  }
   if (tol < 0) tol = DefaultTolerance(wanted);
   std::string expected = ValueText(wanted);
   if (args.size() > 2) expected += " " + args.back().text;
@@ -296,7 +307,8 @@ ExpectResult ExpectResult::Error(std::string message) {
 }
 
 ExpectResult ExpectResult::NoObject(std::string_view path) {
-  ExpectResult r = Error("no object '" + std::string(path) + "' in the loaded scenes");
+  std::string hint = Engine::Current() ? DidYouMeanObject(*Engine::Current(), path) : std::string();
+  ExpectResult r = Error("no object '" + std::string(path) + "' in the loaded scenes" + hint);
   r.objectMissing = true;
   return r;
 }
@@ -335,7 +347,8 @@ std::string CheckExpectationArgs(const std::vector<Token>& args) {
   if (!def) {
     std::string known;
     for (const std::string& k : ExpectationKinds()) known += (known.empty() ? "" : ", ") + k;
-    return "unknown expectation '" + args[0].text + "' (expectations: " + known + ")";
+    return "unknown expectation '" + args[0].text + "'" + DidYouMean(args[0].text, ExpectationKinds()) +
+           " (expectations: " + known + ")";
   }
   std::vector<Token> rest(args.begin() + 1, args.end());
   std::string usage = " (usage: " + args[0].text + " " + def->usage + ")";

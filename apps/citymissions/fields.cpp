@@ -69,6 +69,11 @@ std::vector<FieldRow> StaticRows(const TypeInfo& type) {
 
 std::string MethodText(const MethodInfo& m) {
   if (m.isRoutine) return m.name + "() (timed sequence)";
+  if (!m.args.empty()) {
+    std::string list;
+    for (ArgKind k : m.args) list += (list.empty() ? "" : ", ") + std::string(ArgKindName(k));
+    return m.name + "(" + list + ")";
+  }
   return m.name + "(" + (m.arg == ArgKind::None ? std::string() : ArgKindName(m.arg)) + ")";
 }
 

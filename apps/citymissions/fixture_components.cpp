@@ -73,6 +73,14 @@ class ScriptFixture : public Component {
     if (SceneManager* m = SceneManager::Current()) m->LoadScene(scene);
   }
   // Three steps of 0.1 s of game time, then a log line.
+  // Several arguments at once (the runner's `call` with several values).
+  void Configure(int newCount, float newSpeed, std::string newLabel, bool newFlag) {
+    count = newCount;
+    speed = newSpeed;
+    label = std::move(newLabel);
+    flag = newFlag;
+  }
+
   Routine CountUp() {
     for (int i = 0; i < 3; ++i) {
       co_await WaitForSeconds(0.1f);
@@ -119,7 +127,8 @@ class ScriptFixture : public Component {
         .CM_METHOD(BumpLater)
         .CM_METHOD(Quit)
         .CM_METHOD(Load)
-        .CM_METHOD(CountUp);
+        .CM_METHOD(CountUp)
+        .CM_METHOD(Configure);
   }
 };
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/content.h"
+#include "suggest.h"
 
 namespace cm::script {
 namespace {
@@ -207,8 +208,8 @@ const std::map<std::string, CommandShape, std::less<>>& Shapes() {
        {"set PATH.Component.field VALUE",
         [](Command& c, const ExpectationChecker&) { return WantCount(c, 2, 2); }}},
       {"call",
-       {"call PATH.Component.Method [ARG]",
-        [](Command& c, const ExpectationChecker&) { return WantCount(c, 1, 2); }}},
+       {"call PATH.Component.Method [ARG ...]",
+        [](Command& c, const ExpectationChecker&) { return WantCount(c, 1, SIZE_MAX); }}},
       {"move",
        {"move PATH X Y Z",
         [](Command& c, const ExpectationChecker&) {
@@ -351,7 +352,8 @@ Script Parse(std::string_view text, std::string file, std::vector<ParseError>& e
       std::string known;
       for (const std::string& n : CommandNames()) known += (known.empty() ? "" : ", ") + n;
       errors.push_back({lineNo, tokens.front().column,
-                        "unknown command '" + cmd.name + "' (commands: " + known + ")"});
+                        "unknown command '" + cmd.name + "'" +
+                            DidYouMean(cmd.name, CommandNames()) + " (commands: " + known + ")"});
       continue;
     }
     std::string problem = it->second.check(cmd, checker);

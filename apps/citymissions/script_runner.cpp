@@ -10,7 +10,10 @@
 #include "platform/content.h"
 #include "platform/host.h"
 #include "platform/scene_manager.h"
+#include "script_extras.h"
 #include "start_scene.h"
+#include "story.h"
+#include "suggest.h"
 #include "widgets.h"
 
 namespace cm::script {
@@ -22,6 +25,18 @@ constexpr double kClockSlack = 1e-9;
 
 std::string ProblemText(const Json& p) {
   return p.is_string() ? p.get<std::string>() : ValueText(p);
+}
+
+// "scene 'X' failed to load:\n  problem..." as one line that points at the
+// problems the log has printed: "scene 'X' failed to load: the 3 problems
+// printed above".
+std::string OnceShown(const std::string& message) {
+  size_t newline = message.find('\n');
+  if (newline == std::string::npos || newline == 0 || message[newline - 1] != ':') return message;
+  size_t problems = 0;
+  for (size_t at = newline; at != std::string::npos; at = message.find('\n', at + 1)) ++problems;
+  return message.substr(0, newline) + " the " + std::to_string(problems) +
+         (problems == 1 ? " problem" : " problems") + " printed above";
 }
 
 }  // namespace
@@ -42,6 +57,7 @@ void ScriptRunner::onEvent(const EngineEvent& e) {
     sceneError_ = "scene '" + name + "' failed to load:";
     if (e.data.is_object() && e.data.contains("problems") && e.data["problems"].is_array())
       for (const Json& p : e.data["problems"]) sceneError_ += "\n  " + ProblemText(p);
+    if (settings_.problemsLogged) sceneError_ = OnceShown(sceneError_);
   }
 }
 
@@ -147,8 +163,9 @@ int ScriptRunner::Run(const Script* script, std::ostream& out, std::ostream& err
 ScriptRunner::Outcome ScriptRunner::startScene() {
   std::string why;
   bool hadProblems = false;
-  if (!LoadStartScene(host_, settings_.scene, why, &hadProblems)) {
+  if (!LoadStartScene(host_, {settings_.scene, settings_.bare}, why, &hadProblems)) {
     if (!hadProblems && !sceneError_.empty()) why = sceneError_;
+    if (settings_.problemsLogged) why = OnceShown(why);
     return {kExitError, "citymissions: error: " + why};
   }
   return checkSceneError(nullptr);
@@ -171,7 +188,11 @@ ScriptRunner::Outcome ScriptRunner::stepFrame(const Command* c) {
       detail = "  game time stands still at time scale 0: only host time was moving";
     return failure(c, what, detail);
   }
-  host_.Step();
+  if (settings_.step) {
+    if (!settings_.step()) return failure(c, "the window was closed before the script ended", {});
+  } else {
+    host_.Step();
+  }
   return checkSceneError(c);
 }
 
@@ -209,7 +230,9 @@ ScriptRunner::Outcome ScriptRunner::execute(const Command& c) {
 
 GameObject* ScriptRunner::objectArg(const Command& c, size_t index, Outcome& fail) {
   GameObject* o = FindObject(c.args[index].text);
-  if (!o) fail = error(&c, "no object '" + c.args[index].text + "' in the loaded scenes");
+  if (!o)
+    fail = error(&c, "no object '" + c.args[index].text + "' in the loaded scenes" +
+                         DidYouMeanObject(host_.engine(), c.args[index].text));
   return o;
 }
 
@@ -328,9 +351,17 @@ ScriptRunner::Outcome ScriptRunner::cmdToggle(const Command& c) {
 ScriptRunner::Outcome ScriptRunner::cmdSet(const Command& c) {
   ResolvedField f;
   std::string why;
+  if (Component* owner = EnabledFlagOwner(host_.engine(), c.args[0].text)) {
+    if (c.args[1].quoted || (c.args[1].text != "true" && c.args[1].text != "false"))
+      return error(&c, "enabled takes true or false, found '" + c.args[1].text + "'");
+    owner->setEnabled(c.args[1].text == "true");
+    return {};
+  }
   if (!ResolveField(host_.engine(), c.args[0].text, f, &why)) return error(&c, why);
   Json value;
   if (!ParseValue(c.args[1], value, &why)) return error(&c, "bad value: " + why);
+  if (f.steps.empty() && !EnumValueByNumber(*f.field, c.args[1], value, why))
+    return error(&c, "cannot set " + c.args[0].text + ": " + why);
   // A bare word or number written for a text field is that text.
   if (f.field->typeName == "string" && f.steps.empty() && !value.is_string() && !c.args[1].quoted)
     value = c.args[1].text;
@@ -346,29 +377,23 @@ ScriptRunner::Outcome ScriptRunner::cmdCall(const Command& c) {
   ResolvedMethod m;
   std::string why;
   if (!ResolveMethod(host_.engine(), c.args[0].text, m, &why)) return error(&c, why);
-  MethodArg arg;
-  arg.kind = m.method->arg;
-  bool hasArg = c.args.size() > 1;
-  std::string name = m.method->name;
-  if (m.method->isRoutine || arg.kind == ArgKind::None) {
-    if (hasArg) return error(&c, name + " takes no argument");
-  } else if (!hasArg) {
-    return error(&c, name + " takes an argument (" + ArgKindName(arg.kind) + ")");
-  } else {
-    const Token& t = c.args[1];
-    switch (arg.kind) {
+  const std::string name = m.method->name;
+  // One argument read by its kind; the problem, or empty.
+  auto read = [&](const Token& t, ArgKind kind, MethodArg& arg) -> std::string {
+    arg.kind = kind;
+    switch (kind) {
       case ArgKind::Int: {
         long long v = 0;
         if (t.quoted || !ParseInteger(t.text, v) || v < std::numeric_limits<int>::min() ||
             v > std::numeric_limits<int>::max())
-          return error(&c, name + " takes a whole number, found '" + t.text + "'");
+          return name + " takes a whole number, found '" + t.text + "'";
         arg.intValue = int(v);
         break;
       }
       case ArgKind::Float: {
         double v = 0;
         if (t.quoted || !ParseNumber(t.text, v))
-          return error(&c, name + " takes a number, found '" + t.text + "'");
+          return name + " takes a number, found '" + t.text + "'";
         arg.floatValue = float(v);
         break;
       }
@@ -377,21 +402,54 @@ ScriptRunner::Outcome ScriptRunner::cmdCall(const Command& c) {
         break;
       case ArgKind::Bool:
         if (t.quoted || (t.text != "true" && t.text != "false"))
-          return error(&c, name + " takes true or false, found '" + t.text + "'");
+          return name + " takes true or false, found '" + t.text + "'";
         arg.boolValue = t.text == "true";
         break;
       case ArgKind::Object: {
         if (!t.quoted && (t.text == "none" || t.text == "null")) break;
         GameObject* o = FindObject(t.text);
-        if (!o) return error(&c, "no object '" + t.text + "' in the loaded scenes");
+        if (!o)
+          return "no object '" + t.text + "' in the loaded scenes" +
+                 DidYouMeanObject(host_.engine(), t.text);
         arg.objectValue = o->id();
         break;
       }
       case ArgKind::None:
         break;
     }
-  }
+    return {};
+  };
   Component* target = m.component;
+  if (!m.method->args.empty()) {
+    // A method of several arguments: one value for each, in order.
+    const std::vector<ArgKind>& kinds = m.method->args;
+    std::string list;
+    for (ArgKind k : kinds) list += (list.empty() ? "" : ", ") + std::string(ArgKindName(k));
+    if (c.args.size() - 1 != kinds.size())
+      return error(&c, fmt::format("{} takes {} arguments ({}), found {}", name, kinds.size(), list,
+                                   c.args.size() - 1));
+    std::vector<MethodArg> values(kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i)
+      if (std::string problem = read(c.args[i + 1], kinds[i], values[i]); !problem.empty())
+        return error(&c, problem);
+    try {
+      m.method->callWith(target, values);
+    } catch (const std::exception& e) {
+      host_.engine().ReportException(target, name.c_str(), e);
+    }
+    return {};
+  }
+  MethodArg arg;
+  arg.kind = m.method->arg;
+  const size_t given = c.args.size() - 1;
+  if (m.method->isRoutine || arg.kind == ArgKind::None) {
+    if (given > 0) return error(&c, name + " takes no argument");
+  } else if (given != 1) {
+    return error(&c, name + " takes an argument (" + ArgKindName(arg.kind) + ")" +
+                         (given ? fmt::format(", found {}", given) : std::string()));
+  } else if (std::string problem = read(c.args[1], arg.kind, arg); !problem.empty()) {
+    return error(&c, problem);
+  }
   try {
     if (m.method->isRoutine)
       target->StartCoroutine(m.method->start(target, arg));
@@ -486,6 +544,9 @@ ScriptRunner::Outcome ScriptRunner::cmdTimescale(const Command& c) {
 ScriptRunner::Outcome ScriptRunner::cmdEcho(const Command& c) {
   std::string text;
   for (const Token& t : c.args) text += (text.empty() ? "" : " ") + t.text;
+  std::string why, expanded;
+  if (!ExpandValues(*this, text, expanded, why)) return error(&c, why);
+  text = expanded;
   *out_ << text << "\n";
   host_.engine().events().Publish("echo", {{"line", c.line}, {"text", text}});
   return {};

@@ -12,6 +12,7 @@
 // --max-seconds; 2 the script or the scene data is wrong (a missing object
 // or field, a bad value, a scene that does not load).
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,9 +33,16 @@ enum ExitCode { kExitPassed = 0, kExitFailed = 1, kExitError = 2 };
 
 struct RunSettings {
   std::string scene;        // empty: the first scene of the scene list
+  bool bare = false;        // start the scene alone, not after the first one (start_scene.h)
   double maxSeconds = 600;  // limit on game time and on host time
   std::optional<std::filesystem::path> tracePath;
   double untilSeconds = 30;  // `until` without `within`: host seconds
+  // Set: plays each frame instead of Host::Step (the viewer steps, draws and
+  // paces); false when the frame could not be played (the window closed).
+  std::function<bool()> step;
+  // The engine's log reaches the console: a scene's load problems are on
+  // it already, so the run's error names the scene without listing them again.
+  bool problemsLogged = false;
 };
 
 class ScriptRunner final : public ExpectContext {

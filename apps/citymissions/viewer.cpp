@@ -4,18 +4,19 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <memory>
 #include <vector>
 
-#include "services/ad_networks.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/content.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/scene_manager.h"
+#include "services/ad_networks.h"
 #include "start_scene.h"
 #include "viewer_ads.h"
 #include "viewer_canvas.h"
@@ -25,6 +26,7 @@
 #include "viewer_layout.h"
 #include "viewer_pointer.h"
 #include "viewer_scene.h"
+#include "viewer_screenshot.h"
 
 namespace cm::viewer {
 namespace {
@@ -102,6 +104,13 @@ class Window {
       return false;
     }
     videoStarted_ = true;
+    // SDL falls back to drivers that show nothing when no display answers.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
+      why = std::string("no display to show a window on (SDL chose its '") + driver +
+            "' video driver); `citymissions run` plays headless";
+      return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -140,42 +149,70 @@ class Window {
   bool videoStarted_ = false;
 };
 
-// Writes the back buffer (what is about to be shown) as a 24-bit BMP.
-bool SaveScreenshot(const std::filesystem::path& path, int width, int height, std::string& why) {
-  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  // GL rows run bottom to top; the picture's run top to bottom.
-  const size_t row = size_t(width) * 4;
-  std::vector<unsigned char> flipped(pixels.size());
-  for (int y = 0; y < height; ++y)
-    std::copy_n(pixels.data() + size_t(height - 1 - y) * row, row,
-                flipped.data() + size_t(y) * row);
-  SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormatFrom(flipped.data(), width, height, 32,
-                                                         int(row), SDL_PIXELFORMAT_ABGR8888);
-  SDL_Surface* rgb = rgba ? SDL_ConvertSurfaceFormat(rgba, SDL_PIXELFORMAT_BGR24, 0) : nullptr;
-  bool ok = rgb && SDL_SaveBMP(rgb, path.string().c_str()) == 0;
-  if (!ok) why = "cannot write the screenshot '" + path.string() + "': " + SDL_GetError();
-  if (rgb) SDL_FreeSurface(rgb);
-  if (rgba) SDL_FreeSurface(rgba);
-  return ok;
-}
-
 class Viewer {
  public:
   Viewer(Host& host, const ViewSettings& settings)
       : host_(host), settings_(settings), events_(host.engine()) {}
 
-  int Run() {
-    std::string why;
-    if (!script::LoadStartScene(host_, settings_.scene, why)) return Fail(why);
-    if (!window_.Open(why)) return Fail(why);
-    if (!scene_.Init(&why)) return Fail(why);
-    if (!imgui_.Init(window_.get(), &why)) return Fail(why);
+  // The window, the renderer, ImGui and the sound.
+  bool Open(std::string& why) {
+    if (!window_.Open(why)) return false;
+    if (!scene_.Init(&why)) return false;
+    if (!imgui_.Init(window_.get(), &why)) return false;
     startSound();
     if (AppModule* app = host_.engine().GetModule<AppModule>())
       app->settings().openUrl = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+    opened_ = true;
+    frameStart_ = SDL_GetPerformanceCounter();
+    return true;
+  }
+
+  // One frame of a scripted run: the frame is played, drawn and shown, then
+  // the rest of its real time (1/fps divided by the speed) is waited out.
+  // False once the window has been closed.
+  bool ScriptFrame() {
+    if (!pollEvents()) return false;
+    step();
+    const double tick = 1.0 / double(SDL_GetPerformanceFrequency());
+    const Uint64 now = SDL_GetPerformanceCounter();
+    draw(float(double(now - frameStart_) * tick));
+    SDL_GL_SwapWindow(window_.get());
+    fps_.Frame(double(now) * tick);
+    const double frame = host_.frameSeconds() / std::max(settings_.speed, 1e-6);
+    const double busy = double(SDL_GetPerformanceCounter() - frameStart_) * tick;
+    if (frame - busy > 0.001) SDL_Delay(Uint32((frame - busy) * 1000));
+    frameStart_ = SDL_GetPerformanceCounter();
+    return true;
+  }
+
+  // Keeps the last state on screen until the window is closed.
+  void Hold() {
+    while (pollEvents()) {
+      draw(0);
+      SDL_GL_SwapWindow(window_.get());
+      SDL_Delay(Uint32(host_.frameSeconds() * 1000));
+    }
+  }
+
+  // The screenshot of the state the run ended in, read before it is shown.
+  int Screenshot() {
+    if (!settings_.screenshot || !opened_) return kExitOk;
+    std::string why;
+    draw(0);
+    int w = 0;
+    int h = 0;
+    window_.drawableSize(w, h);
+    int code = kExitOk;
+    if (!SaveScreenshot(*settings_.screenshot, w, h, why)) code = Fail(why);
+    SDL_GL_SwapWindow(window_.get());
+    return code;
+  }
+
+  int Run() {
+    std::string why;
+    // The window first: without a display the viewer fails before the game starts.
+    if (!Open(why)) return Fail(why);
+    if (!script::LoadStartScene(host_, {settings_.scene, settings_.bare}, why)) return Fail(why);
 
     const double frameSeconds = host_.frameSeconds();
     const double tick = 1.0 / double(SDL_GetPerformanceFrequency());
@@ -213,19 +250,12 @@ class Viewer {
       }
     }
 
-    int code = kExitOk;
-    if (settings_.screenshot) {
-      // The picture of the state the run ended in, read before it is shown.
-      draw(0);
-      int w = 0;
-      int h = 0;
-      window_.drawableSize(w, h);
-      if (!SaveScreenshot(*settings_.screenshot, w, h, why)) code = Fail(why);
-      SDL_GL_SwapWindow(window_.get());
-    }
+    int code = Screenshot();
     stopSound();
     return code;
   }
+
+  ~Viewer() { stopSound(); }
 
  private:
   void startSound() {
@@ -387,10 +417,28 @@ class Viewer {
   bool pointerInside_ = false;
   bool wasCovered_ = false;
   bool showOverlay_ = false;
+  bool opened_ = false;
+  Uint64 frameStart_ = 0;
   int played_ = 0;
 };
 
 }  // namespace
+
+bool DisplayAvailable(std::string& why) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
+    why = std::string("no display to show a window on (SDL_VIDEODRIVER=") + driver +
+          "); `citymissions run` plays headless";
+    return false;
+  }
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland)) return true;
+  why =
+      "no display to show a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+      "`citymissions run` plays headless";
+  return false;
+}
 
 int Run(Host& host, const ViewSettings& settings) {
   if (settings.frames && *settings.frames < 1) return Fail("--frames must be at least 1");
@@ -400,6 +448,22 @@ int Run(Host& host, const ViewSettings& settings) {
     code = viewer.Run();
   }
   return code;
+}
+
+struct ScriptedView::State {
+  Viewer viewer;
+  State(Host& host, const ViewSettings& settings) : viewer(host, settings) {}
+};
+
+ScriptedView::ScriptedView(Host& host, const ViewSettings& settings)
+    : state_(std::make_unique<State>(host, settings)), settings_(settings) {}
+ScriptedView::~ScriptedView() = default;
+
+bool ScriptedView::Open(std::string& why) { return state_->viewer.Open(why); }
+bool ScriptedView::Frame() { return state_->viewer.ScriptFrame(); }
+int ScriptedView::Finish() {
+  if (!settings_.exitAtEnd) state_->viewer.Hold();
+  return state_->viewer.Screenshot();
 }
 
 }  // namespace cm::viewer

@@ -11,20 +11,14 @@ void AnalyticsInitializer::Start() {
     log::Warn("analytics: no services module installed; analytics not started");
     return;
   }
+  // Any configured key is passed on as it is: judging its form is the
+  // service's business, and a key of a form this build does not know may
+  // well be valid for the deployment.
   ANALYTICS_API_KEY = AnalyticsService::ConfiguredKey(services->servicesSection());
   if (ANALYTICS_API_KEY.empty()) {
     log::Warn(
         "analytics: no API key configured (CM_ANALYTICS_API_KEY or project.json "
         "services.analyticsApiKey); analytics not started");
-    return;
-  }
-  if (!AnalyticsService::IsWellFormedKey(ANALYTICS_API_KEY)) {
-    // The length only: the value stays out of the log.
-    log::Warnf(
-        "analytics: the configured API key is not 20 upper-case letters and digits ({} "
-        "characters); analytics not started",
-        ANALYTICS_API_KEY.size());
-    ANALYTICS_API_KEY.clear();
     return;
   }
   services->analytics()

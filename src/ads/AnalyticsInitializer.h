@@ -6,8 +6,8 @@
 // The key is a deployment secret with no built-in value and no scene field:
 // it comes from AnalyticsService::ConfiguredKey() (the CM_ANALYTICS_API_KEY
 // environment variable, or project.json "services"."analyticsApiKey"). It is
-// never logged, traced or reflected. Without a well-formed key the service
-// is not started and one warning says so.
+// never logged, traced or reflected. Any configured key is passed on; with
+// none configured the service is not started and one warning says so.
 #include <string>
 
 #include "platform/engine.h"

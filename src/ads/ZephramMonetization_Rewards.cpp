@@ -7,6 +7,7 @@
 #include "core/GeneralController.h"
 #include "platform/app.h"
 #include "platform/log.h"
+#include "platform/numtext.h"
 
 namespace cm {
 
@@ -74,8 +75,9 @@ void ZephramMonetization::HandleRewardBasedVideoClosed(AdRewardedVideo*) {
 }
 
 void ZephramMonetization::HandleRewardBasedVideoRewarded(AdRewardedVideo*, const AdReward& reward) {
-  // The amount in its shortest text form: 10 -> "10", 2.5 -> "2.5".
-  log::Infof("HandleRewardBasedVideoRewarded event received for {} {}", reward.amount, reward.type);
+  // The amount in the project's default double text (15 significant digits).
+  log::Infof("HandleRewardBasedVideoRewarded event received for {} {}", ToText(reward.amount),
+             reward.type);
   RewardedVideoComplete();
   RequestAdmobRewardBasedVideo();
 }

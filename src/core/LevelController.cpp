@@ -46,8 +46,11 @@ void LevelController::ActivateTheSelectedLevel() {
   int selected = g->model->general->selected_level;
   Transform& levels = *g->view->level->transform();
   if (selected < 0 || selected >= levels.childCount()) {
-    log::Errorf("LevelController: selected_level {} is not a level (the level parent '{}' has {})",
-                selected, levels.name(), levels.childCount());
+    log::Errorf(
+        "LevelController: level index {} is not in this gameplay scene: '{}' holds levels 0 to "
+        "{}; a level tile the level selection offers needs its level here "
+        "(`citymissions validate` reports such a tile)",
+        selected, levels.gameObject()->Path(), levels.childCount() - 1);
   }
   ActivateOnlyChild(levels, selected);
 }

@@ -43,7 +43,14 @@ void Timer::Start() {
     log::Errorf("Timer on '{}': no Game in the scene", gameObject()->Path());
     return;
   }
-  LevelView& level = *g->model->level->CurrentLevelInfo;
+  // A level index the scene does not hold has no level view: the level
+  // controller has said so; the clock stays stopped.
+  LevelView* current = g->model->level->CurrentLevelInfo.get();
+  if (!current) {
+    log::Error("Timer: no level is being played; the clock does not start");
+    return;
+  }
+  LevelView& level = *current;
   TotalTime = level.TotalTime;
   Time1 = level.OneStarDeductionTime;
   Time2 = level.TwoStarDeductionTime;

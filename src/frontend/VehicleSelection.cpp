@@ -46,8 +46,10 @@ void VehicleSelection::Start() {
 
 void VehicleSelection::Update() {
   if (!carRotation) return;
-  carRotation->Rotate(carRotation->forward() * (Time::deltaTime() * float(RotationSpeed)),
-                      Space::World);
+  // About the world's vertical axis: the cars turn on the turntable. (The
+  // turntable's forward direction as Euler angles would roll them about the
+  // camera's view axis, as the scene's turntable faces along world z.)
+  carRotation->Rotate(Vector3::up() * (Time::deltaTime() * float(RotationSpeed)), Space::World);
 }
 
 bool VehicleSelection::knownCar(int val, const char* what) const {

@@ -36,7 +36,7 @@ std::string MethodNames(const TypeInfo& type) {
   std::string out;
   for (const TypeInfo* t = &type; t; t = t->base)
     for (const MethodInfo& m : t->methods)
-      if (!m.isRoutine) out += (out.empty() ? "" : ", ") + m.name;
+      if (!m.isRoutine && m.call) out += (out.empty() ? "" : ", ") + m.name;
   return out.empty() ? std::string("none") : out;
 }
 
@@ -111,7 +111,7 @@ bool ReadCall(const Json& e, PersistentCall& call, ValueReader& r) {
   const Json& methodName = member("method");
   const MethodInfo* method =
       methodName.is_string() ? type->FindMethod(methodName.get_ref<const std::string&>()) : nullptr;
-  if (!method || method->isRoutine) {
+  if (!method || method->isRoutine || !method->call) {
     r.Problem("a method of " + type->name + " (" + MethodNames(*type) + ")", methodName);
     r.Pop();
     return false;

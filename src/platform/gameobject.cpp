@@ -128,7 +128,7 @@ void Component::InvokeRepeating(std::string_view methodName, float delaySeconds,
     return;
   }
   const MethodInfo* m = GetType().FindMethod(methodName);
-  if (!m || (m->arg != ArgKind::None && !m->isRoutine)) {
+  if (!m || (m->arg != ArgKind::None && !m->isRoutine) || !m->args.empty()) {
     log::Errorf("Trying to Invoke method: {}.{} couldn't be called.", GetType().name, methodName);
     return;
   }

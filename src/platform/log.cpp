@@ -9,6 +9,7 @@ namespace {
 struct LogState {
   Listener listener;
   bool console = true;
+  Level lowest = Level::Info;
   std::shared_ptr<spdlog::logger> logger;
 
   LogState() {
@@ -39,10 +40,11 @@ const char* LevelName(Level level) {
 void SetListener(Listener listener) { State().listener = std::move(listener); }
 
 void SetConsoleEnabled(bool enabled) { State().console = enabled; }
+void SetConsoleLevel(Level lowest) { State().lowest = lowest; }
 
 void Write(Level level, std::string_view text) {
   LogState& s = State();
-  if (s.console) {
+  if (s.console && int(level) >= int(s.lowest)) {
     switch (level) {
       case Level::Info:
         s.logger->info("{}", text);

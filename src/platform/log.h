@@ -23,6 +23,8 @@ void SetListener(Listener listener);
 
 // Console output can be silenced (tests, benchmarks); the listener still runs.
 void SetConsoleEnabled(bool enabled);
+// Lines below `lowest` are not written to the console (info by default: all).
+void SetConsoleLevel(Level lowest);
 
 void Write(Level level, std::string_view text);
 

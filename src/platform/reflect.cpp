@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <map>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -170,6 +171,19 @@ bool Codec<Color>::Read(const Json& j, Color& c, ValueReader& r) {
   return true;
 }
 
+namespace {
+std::map<std::string, EnumInfo, std::less<>>& ParsedEnums() {
+  static std::map<std::string, EnumInfo, std::less<>> parsed;
+  return parsed;
+}
+}  // namespace
+
+const EnumInfo* EnumInfo::Find(std::string_view name) {
+  auto& parsed = ParsedEnums();
+  auto it = parsed.find(name);
+  return it == parsed.end() ? nullptr : &it->second;
+}
+
 EnumInfo EnumInfo::Parse(const char* name, const char* list) {
   EnumInfo info;
   info.name = name;
@@ -194,6 +208,7 @@ EnumInfo EnumInfo::Parse(const char* name, const char* list) {
     info.values.emplace_back(std::string(key), next);
     ++next;
   }
+  ParsedEnums()[info.name] = info;
   return info;
 }
 

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -173,12 +174,53 @@ struct MethodArg {
   ObjectId objectValue;
 };
 
+namespace detail {
+
+// The argument kind of a parameter type, and its value from a MethodArg.
+template <typename P>
+constexpr ArgKind ArgKindOf() {
+  using V = std::remove_cvref_t<P>;
+  if constexpr (std::is_same_v<V, int>)
+    return ArgKind::Int;
+  else if constexpr (std::is_same_v<V, float>)
+    return ArgKind::Float;
+  else if constexpr (std::is_same_v<V, bool>)
+    return ArgKind::Bool;
+  else if constexpr (std::is_same_v<V, std::string>)
+    return ArgKind::String;
+  else {
+    static_assert(std::is_same_v<V, GameObject*>, "argument type without an ArgKind");
+    return ArgKind::Object;
+  }
+}
+template <typename P>
+decltype(auto) ArgValue(const MethodArg& a) {
+  using V = std::remove_cvref_t<P>;
+  if constexpr (std::is_same_v<V, int>)
+    return a.intValue;
+  else if constexpr (std::is_same_v<V, float>)
+    return a.floatValue;
+  else if constexpr (std::is_same_v<V, bool>)
+    return a.boolValue;
+  else if constexpr (std::is_same_v<V, std::string>)
+    return (a.stringValue);
+  else
+    return ResolveGameObject(a.objectValue);
+}
+}  // namespace detail
+
 struct MethodInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   bool isRoutine = false;  // returns a timed sequence (started with StartCoroutine)
   std::function<void(Component*, const MethodArg&)> call;      // plain methods
   std::function<Routine(Component*, const MethodArg&)> start;  // routine methods
+  // Methods of two or more arguments: their kinds in order, and the call
+  // with one value per argument (the runner's `call`). Event lists, delayed
+  // calls and timed sequences by name take at most one argument and do not
+  // reach them (`call` and `start` stay empty).
+  std::vector<ArgKind> args;
+  std::function<void(Component*, const std::vector<MethodArg>&)> callWith;
 };
 
 // Per-frame hooks that are dispatched from per-type lists.
@@ -342,6 +384,17 @@ class Reflector {
       (self(c)->*m)(detail::ResolveGameObject(a.objectValue));
     });
   }
+  template <typename C, typename A, typename B, typename... Rest>
+  Reflector& method(std::string name, void (C::*m)(A, B, Rest...)) {
+    MethodInfo mi;
+    mi.name = std::move(name);
+    mi.args = {detail::ArgKindOf<A>(), detail::ArgKindOf<B>(), detail::ArgKindOf<Rest>()...};
+    mi.callWith = [m](Component* c, const std::vector<MethodArg>& a) {
+      CallWith(self(c), m, a, std::index_sequence_for<A, B, Rest...>{});
+    };
+    info_.methods.push_back(std::move(mi));
+    return *this;
+  }
   template <typename C>
   Reflector& method(std::string name, Routine (C::*m)()) {
     MethodInfo mi;
@@ -354,6 +407,11 @@ class Reflector {
 
  private:
   static T* self(Component* c) { return static_cast<T*>(c); }
+  template <typename C, typename... Args, size_t... I>
+  static void CallWith(T* t, void (C::*m)(Args...), const std::vector<MethodArg>& a,
+                       std::index_sequence<I...>) {
+    (t->*m)(detail::ArgValue<Args>(a[I])...);
+  }
   Reflector& add(std::string name, ArgKind kind,
                  std::function<void(Component*, const MethodArg&)> fn) {
     MethodInfo mi;
@@ -386,6 +444,9 @@ struct EnumInfo {
   std::string name;
   std::vector<std::pair<std::string, int64_t>> values;
   static EnumInfo Parse(const char* name, const char* list);
+  // An enumeration parsed so far, by its name (every enum a registered field
+  // uses is parsed when its type registers); null when none is known.
+  static const EnumInfo* Find(std::string_view name);
   const std::string* NameOf(int64_t value) const;
   const int64_t* ValueOf(std::string_view name) const;
 };

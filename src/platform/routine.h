@@ -63,6 +63,12 @@ void OnRoutineException();
 class [[nodiscard]] Routine {
  public:
   struct promise_type {
+    // Only the defaulted form matches (no routine takes a NameTag): the
+    // compiler names the coroutine function the promise is made in.
+    struct NameTag {};
+    explicit promise_type(NameTag = {}, const char* fn = __builtin_FUNCTION()) : function(fn) {}
+    const char* function;  // the timed sequence's function name, for the runner's checks
+
     Routine get_return_object() {
       return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
     }
@@ -90,6 +96,9 @@ class [[nodiscard]] Routine {
 
   bool valid() const { return bool(handle_); }
   // Hands the frame over to the scheduler.
+  // The name of the function that made this routine ("OpenSlowly").
+  const char* functionName() const { return handle_ ? handle_.promise().function : nullptr; }
+
   std::coroutine_handle<promise_type> release() {
     auto h = handle_;
     handle_ = {};

@@ -94,6 +94,7 @@ struct Scheduler::State {
   bool cancelled = false;
   ObjectId owner;
   std::string name;
+  std::string function;  // the function that made the routine
   WaitKind wait = WaitKind::None;
   uint64_t park = 0;  // identifies the current wait; stale queue entries differ
   int64_t wakeFrame = 0;
@@ -149,6 +150,8 @@ Coroutine Scheduler::Start(Component* owner, Routine routine, std::string name) 
     states_.push_back(new State);
   }
   State& s = *states_[index];
+  const char* function = routine.functionName();
+  s.function = function ? function : "";
   s.handle = routine.release();
   s.live = true;
   s.running = false;
@@ -224,6 +227,16 @@ void Scheduler::Stop(Coroutine c) {
   if (!s) return;
   s->cancelled = true;
   if (!s->running) destroyState(c.index);
+}
+
+bool Scheduler::RunningNamed(const Component* owner, std::string_view name) const {
+  auto it = owners_.find(owner->id().value());
+  if (it == owners_.end()) return false;
+  for (uint32_t i : it->second) {
+    const State& s = *states_[i];
+    if (s.live && s.owner == owner->id() && (s.name == name || s.function == name)) return true;
+  }
+  return false;
 }
 
 void Scheduler::StopByName(Component* owner, std::string_view name) {

@@ -33,6 +33,9 @@ class Scheduler {
   void Stop(Coroutine routine);
   void StopAll(Component* owner);
   bool Running(Coroutine routine) const;
+  // Whether a routine of `owner` is running that was started by that name
+  // or made by the function of that name (for the runner's checks).
+  bool RunningNamed(const Component* owner, std::string_view name) const;
   size_t runningCount() const { return live_; }
 
   void ScheduleInvoke(Component* owner, const MethodInfo* method, float delay, float rate);

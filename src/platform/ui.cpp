@@ -181,6 +181,16 @@ bool Selectable::CheckPointerUsable(const char* kind, std::string* whyNot) const
   std::string reason;
   if (!gameObject()->activeInHierarchy()) {
     reason = fmt::format("{} '{}' is inactive", kind, gameObject()->Path());
+    // Its own flag is on: name the ancestor that switches it off, the
+    // one a script or a screen has to activate.
+    if (gameObject()->activeSelf()) {
+      for (Transform* up = transform()->parent(); up; up = up->parent()) {
+        if (!up->gameObject()->activeSelf()) {
+          reason += fmt::format(": its ancestor '{}' is inactive", up->gameObject()->Path());
+          break;
+        }
+      }
+    }
   } else if (!isActiveAndEnabled()) {
     reason = fmt::format("{} '{}' is inactive (component disabled)", kind, gameObject()->Path());
   } else if (!IsInteractable()) {

@@ -1,6 +1,5 @@
 #include "services/push_analytics.h"
 
-#include <cctype>
 #include <cstdlib>
 
 #include "platform/log.h"
@@ -112,13 +111,6 @@ std::string AnalyticsService::ConfiguredKey(const Json* servicesSection) {
     if (it != servicesSection->end() && it->is_string()) return it->get<std::string>();
   }
   return {};
-}
-
-bool AnalyticsService::IsWellFormedKey(const std::string& key) {
-  if (key.size() != 20) return false;
-  for (unsigned char c : key)
-    if (!(std::isupper(c) || std::isdigit(c))) return false;
-  return true;
 }
 
 ServicesModule* ServicesModule::Current() {

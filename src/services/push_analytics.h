@@ -87,8 +87,6 @@ class AnalyticsService {
   // The deployment's key (environment first, then project.json's "services"
   // section given here as `servicesSection`); empty when none is configured.
   static std::string ConfiguredKey(const Json* servicesSection);
-  // 20 characters, upper-case letters and digits.
-  static bool IsWellFormedKey(const std::string& key);
 
  private:
   void record(const std::string& call, Json args = Json::object());

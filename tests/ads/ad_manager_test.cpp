@@ -17,8 +17,8 @@
 #include "core/GeneralModel.h"
 #include "core/Timer.h"
 #include "engine_test_support.h"
-#include "services/ad_networks.h"
 #include "platform/app.h"
+#include "services/ad_networks.h"
 
 namespace cm {
 namespace {
@@ -418,6 +418,24 @@ TEST_F(AdManagerTest, LoadsBeforeTheNetworkStartsFail) {
   EXPECT_EQ(LogCount("HandleRewardBasedVideoFailedToLoad event received with message: Network not "
                      "initialized"),
             1);
+}
+
+// The reward's amount is written in the default double text (15 significant
+// digits, an exponent as E+XX), not in its shortest exact form.
+TEST_F(AdManagerTest, TheRewardLineWritesTheAmountInTheDefaultDoubleText) {
+  const struct {
+    double amount;
+    const char* text;
+  } cases[] = {
+      {1, "1"}, {2.5, "2.5"}, {0.1 + 0.2, "0.3"}, {1e15, "1E+15"}, {1.0 / 3, "0.333333333333333"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    logLines.clear();
+    manager->HandleRewardBasedVideoRewarded(nullptr, AdReward{"Coins", c.amount});
+    EXPECT_EQ(LogCount(std::string("HandleRewardBasedVideoRewarded event received for ") + c.text +
+                       " Coins"),
+              1);
+  }
 }
 
 }  // namespace

@@ -101,8 +101,10 @@ TEST_F(ServicesTest, AnalyticsKeySources) {
   } cases[] = {
       {"project section", nullptr, Json{{"analyticsApiKey", kKey}}, true},
       {"none configured", nullptr, nullptr, false},
-      {"wrong form", nullptr, Json{{"analyticsApiKey", "abcdefghij0123456789"}}, false},
-      {"too short", "ABC123", nullptr, false},
+      // A key of any form is passed on: the service, not the game, judges it.
+      {"lower-case key", nullptr, Json{{"analyticsApiKey", "abcdefghij0123456789"}}, true},
+      {"short key from the environment", "ABC123", nullptr, true},
+      {"empty in the environment, none in the project", "", nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,9 +119,12 @@ TEST_F(ServicesTest, AnalyticsKeySources) {
     e.Step(1.0 / 60);
     EXPECT_EQ(e.GetModule<ServicesModule>()->analytics().started(), c.starts);
     if (!c.starts) {
-      EXPECT_FALSE(logLines.empty());
+      EXPECT_EQ(logLines.size(), 1u);  // one warning says why
     }
-    for (const auto& l : logLines) EXPECT_EQ(l.find("abcdefghij0123456789"), std::string::npos);
+    for (const auto& l : logLines) {
+      EXPECT_EQ(l.find("abcdefghij0123456789"), std::string::npos);
+      EXPECT_EQ(l.find("ABC123"), std::string::npos);
+    }
   }
 }
 

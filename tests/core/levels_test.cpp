@@ -141,7 +141,7 @@ TEST_F(LevelControllerTest, ASelectedLevelOutsideTheListActivatesNone) {
   EXPECT_FALSE(levels[0]->gameObject()->activeSelf());
   EXPECT_FALSE(levels[1]->gameObject()->activeSelf());
   EXPECT_EQ(levelModel->CurrentLevelInfo.get(), nullptr);
-  EXPECT_TRUE(Logged("selected_level 2 is not a level"));
+  EXPECT_TRUE(Logged("level index 2 is not in this gameplay scene"));
   CompleteDestination();  // reported, not a crash
   EXPECT_FALSE(LevelWon());
 }

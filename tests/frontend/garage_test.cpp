@@ -222,17 +222,24 @@ TEST_F(GarageTest, CashGrantAddsToTheSavedCashAndRebuildsTheScene) {
   EXPECT_FALSE(VehicleSelection::instance);  // the old garage went with its scene
 }
 
-TEST_F(GarageTest, TurntableTurnsAboutItsForwardDirection) {
+// The cars turn about the vertical axis, whichever way the turntable faces:
+// the scene's turntable faces along world z, and turning about that axis
+// rolled the cars about the camera's view axis.
+TEST_F(GarageTest, TurntableTurnsTheCarsAboutTheVerticalAxis) {
   Build();
   garage->carRotation = engine.CreateGameObject("Turntable")->transform();
-  garage->carRotation->setEulerAngles({0, 90, 0});  // forward is the world x axis
-  garage->RotationSpeed = 30;
-  Vector3 up = garage->carRotation->up();
-  Frames(1);
-  // Turning about its own forward direction keeps it and tilts up by
-  // speed x frame time.
-  EXPECT_NEAR(Vector3::Angle(garage->carRotation->forward(), (Vector3{1, 0, 0})), 0, 1e-2f);
-  EXPECT_NEAR(Vector3::Angle(up, garage->carRotation->up()), 30.f / 60.f, 1e-2f);
+  garage->RotationSpeed = 20;
+  Frames(60);
+  Vector3 angles = garage->carRotation->eulerAngles();
+  EXPECT_NEAR(angles.x, 0, 1e-3f);
+  EXPECT_NEAR(angles.y, 20, 1e-2f);
+  EXPECT_NEAR(angles.z, 0, 1e-3f);
+  EXPECT_NEAR(Vector3::Angle(garage->carRotation->up(), Vector3::up()), 0, 1e-2f);
+
+  garage->carRotation->setEulerAngles({0, 90, 0});  // facing along world x
+  Frames(30);
+  EXPECT_NEAR(garage->carRotation->eulerAngles().y, 100, 1e-2f);
+  EXPECT_NEAR(Vector3::Angle(garage->carRotation->up(), Vector3::up()), 0, 1e-2f);
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(UiTest, ButtonPressRules) {
       {"inactive object", [](UiTest&, Button* b) { b->gameObject()->SetActive(false); }, false,
        "button 'Canvas/Panel/OK' is inactive"},
       {"inactive parent", [](UiTest& t, Button*) { t.panel->SetActive(false); }, false,
-       "button 'Canvas/Panel/OK' is inactive"},
+       "button 'Canvas/Panel/OK' is inactive: its ancestor 'Canvas/Panel' is inactive"},
       {"disabled component", [](UiTest&, Button* b) { b->setEnabled(false); }, false,
        "button 'Canvas/Panel/OK' is inactive (component disabled)"},
       {"not interactable", [](UiTest&, Button* b) { b->setInteractable(false); }, false,

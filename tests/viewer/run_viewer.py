@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs `citymissions view` on a virtual display and checks its screenshot.
 
-    run_viewer.py EXE OUT.bmp CHECK [viewer arguments...]
+    run_viewer.py EXE OUT.bmp|OUT.png CHECK [viewer arguments...]
 
 CHECK is `splash` (the last frame is not one flat colour, and the splash's
 dark grey text is drawn across the middle of the 800 x 600 window) or
@@ -15,6 +15,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zlib
 
 SKIP = 77
 AD_PANEL = (18, 22, 34)  # the panel's background (viewer_ads.cpp)
@@ -37,6 +38,50 @@ def read_bmp(path):
         row = data[offset + y * stride : offset + y * stride + width * 3]
         pixels.extend((row[i + 2], row[i + 1], row[i]) for i in range(0, width * 3, 3))
     return width, abs(height), pixels
+
+
+def read_png(path):
+    """Pixels of an 8-bit RGB or RGBA PNG as (width, height, list of (r, g, b))."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    at, idat, width, height, channels = 8, b"", 0, 0, 0
+    while at < len(data):
+        length, kind = struct.unpack_from(">I4s", data, at)
+        body = data[at + 8 : at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack_from(">IIBB", body)
+            if depth != 8 or colour not in (2, 6):
+                raise ValueError("expected 8-bit RGB or RGBA, found depth %d colour %d" % (depth, colour))
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    prev = bytearray(stride)
+    pixels = []
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        pixels.extend(tuple(line[i : i + 3]) for i in range(0, stride, channels))
+        prev = line
+    return width, height, pixels
 
 
 def check_picture(width, height, pixels):
@@ -103,7 +148,7 @@ def main():
         print(run.stdout)
         print("no screenshot was written to %s" % out)
         return 1
-    width, height, pixels = read_bmp(out)
+    width, height, pixels = (read_png if out.endswith(".png") else read_bmp)(out)
     problem = (check_splash if check == "splash" else check_ad_panel)(width, height, pixels)
     if problem:
         print("%s: %s" % (out, problem))
