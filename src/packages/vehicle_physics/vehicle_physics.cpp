@@ -221,7 +221,8 @@ void HeliController::FixedUpdate() {
   chassis::PlanarVelocity v = chassis::Split(body_->velocity(), heading);
 
   if (landed) {
-    if (lift > 0.1f) landed = false;
+    // Placed in the air (a level's start point): flying at once.
+    if (lift > 0.1f || altitude > 0.3f) landed = false;
     // Standing: the ground holds it; nothing to drive.
     if (landed) {
       forwardSpeed = 0;
