@@ -53,27 +53,28 @@ CommandDef AxisCommand(const char* name, const char* axis, double lo, double hi)
           }};
 }
 
-CommandRegistrar throttleCommand("throttle", AxisCommand("throttle", driver_input::kThrottle, -1, 1));
+CommandRegistrar throttleCommand("throttle",
+                                 AxisCommand("throttle", driver_input::kThrottle, -1, 1));
 CommandRegistrar steerCommand("steer", AxisCommand("steer", driver_input::kSteering, -1, 1));
 CommandRegistrar brakeCommand("brake", AxisCommand("brake", driver_input::kBrake, 0, 1));
 CommandRegistrar liftCommand("lift", AxisCommand("lift", driver_input::kLift, -1, 1));
 
-CommandRegistrar nitroCommand(
-    "nitro", {"nitro [on|off]",
-              [](const std::vector<Token>& args) -> std::string {
-                if (args.empty()) return {};
-                if (args.size() == 1 && !args[0].quoted &&
-                    (args[0].text == "on" || args[0].text == "off"))
-                  return {};
-                return "usage: nitro [on|off]";
-              },
-              [](ExpectContext& ctx, const Command& c) -> std::string {
-                auto* input = ctx.host().engine().GetModule<InputSystem>();
-                if (!input) return "the host has no input";
-                bool on = c.args.empty() || c.args[0].text == "on";
-                input->SetAxis(driver_input::kNitro, on ? 1.0f : 0.0f);
-                return {};
-              }});
+CommandRegistrar nitroCommand("nitro", {"nitro [on|off]",
+                                        [](const std::vector<Token>& args) -> std::string {
+                                          if (args.empty()) return {};
+                                          if (args.size() == 1 && !args[0].quoted &&
+                                              (args[0].text == "on" || args[0].text == "off"))
+                                            return {};
+                                          return "usage: nitro [on|off]";
+                                        },
+                                        [](ExpectContext& ctx, const Command& c) -> std::string {
+                                          auto* input =
+                                              ctx.host().engine().GetModule<InputSystem>();
+                                          if (!input) return "the host has no input";
+                                          bool on = c.args.empty() || c.args[0].text == "on";
+                                          input->SetAxis(driver_input::kNitro, on ? 1.0f : 0.0f);
+                                          return {};
+                                        }});
 
 // The speed a vehicle moves at, in m/s, from whichever vehicle part it has.
 bool SpeedOf(GameObject& o, double& out) {

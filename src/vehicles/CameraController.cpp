@@ -27,9 +27,10 @@ GameObject* CameraController::CurrentAngles() const {
   ExtraFeatures* features = vehicle ? vehicle->GetComponent<ExtraFeatures>() : nullptr;
   GameObject* angles = features ? features->CameraAngle.get() : nullptr;
   if (!angles || angles->transform()->childCount() == 0) {
-    log::Errorf("CameraController '{}': the player of slot {} has no ExtraFeatures with "
-                "CameraAngle viewpoints",
-                gameObject()->Path(), slot);
+    log::Errorf(
+        "CameraController '{}': the player of slot {} has no ExtraFeatures with "
+        "CameraAngle viewpoints",
+        gameObject()->Path(), slot);
     return nullptr;
   }
   return angles;

@@ -30,8 +30,8 @@ class CameraController : public GameElements {
   static void Reflect(Reflector<CameraController>& r) {
     r.method("changeCameraAngle",
              static_cast<void (CameraController::*)()>(&CameraController::changeCameraAngle))
-        .method("changeCameraAngleTo",
-                static_cast<void (CameraController::*)(int32_t)>(&CameraController::changeCameraAngle))
+        .method("changeCameraAngleTo", static_cast<void (CameraController::*)(int32_t)>(
+                                           &CameraController::changeCameraAngle))
         .CM_METHOD(ActivateCameraController)
         .CM_METHOD(setMinimapTarget);
   }

@@ -21,7 +21,8 @@ int32_t CheckPointController::getCounter() {
     total_check_point = d->position_counter;
   } else if (OpponentController* o = GetComponent<OpponentController>()) {
     current_check_point = o->currWaypointIndex;
-    if (TriggerDetector* t = GetComponent<TriggerDetector>()) total_check_point = t->position_counter;
+    if (TriggerDetector* t = GetComponent<TriggerDetector>())
+      total_check_point = t->position_counter;
   }
   return total_check_point;
 }

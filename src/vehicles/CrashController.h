@@ -16,8 +16,8 @@ namespace cm {
 class CrashController : public Component {
   CM_COMPONENT(CrashController, Component)
  public:
-  Ref<Transform> body;             // part that breaks away, optional
-  Ref<GameObject> fire;            // its children: fire and smoke, off until the crash
+  Ref<Transform> body;              // part that breaks away, optional
+  Ref<GameObject> fire;             // its children: fire and smoke, off until the crash
   bool shouldDestroyObject = true;  // remove the wreck when the sequence ends
 
   void Crash();

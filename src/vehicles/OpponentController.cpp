@@ -62,7 +62,8 @@ void OpponentController::setAiCurrentWaypoint() {
 
 void OpponentController::NavigateAI() {
   if (waypoints.empty()) return;
-  if (currWaypointIndex >= int32_t(waypoints.size()) || currWaypointIndex < 0) currWaypointIndex = 0;
+  if (currWaypointIndex >= int32_t(waypoints.size()) || currWaypointIndex < 0)
+    currWaypointIndex = 0;
   GameObject* wp = waypoints[size_t(currWaypointIndex)].get();
   if (!wp) return;
   target = wp->transform();

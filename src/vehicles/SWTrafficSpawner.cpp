@@ -13,7 +13,8 @@ void SWTrafficSpawner::Awake() {
   for (const Ref<WaypointPath>& pathRef : trafficPaths) {
     WaypointPath* path = pathRef.get();
     if (!path) {
-      log::Errorf("SWTrafficSpawner '{}': a traffic path is missing; skipped", gameObject()->Path());
+      log::Errorf("SWTrafficSpawner '{}': a traffic path is missing; skipped",
+                  gameObject()->Path());
       continue;
     }
     for (int32_t i = 0; i < numberOfCars; ++i) {

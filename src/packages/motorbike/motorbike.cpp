@@ -23,6 +23,7 @@ void Publish(const char* kind, const GameObject& o) {
 }  // namespace
 
 void BikeControl::Awake() {
+  if (usePlayerInput) driver_input::DeclareAxes();
   body_ = GetComponent<Rigidbody>();
   if (!body_) {
     log::Errorf("BikeControl '{}': no Rigidbody on the bike; it cannot move", gameObject()->Path());

@@ -15,6 +15,15 @@ inline constexpr const char* kBrake = "Brake";        // 0 .. 1
 inline constexpr const char* kNitro = "Nitro";        // 0 or 1: boost held
 inline constexpr const char* kLift = "Lift";          // helicopter: -1 down .. 1 up
 
+// Declares the axes (raw, unsmoothed) so that reading them before a host
+// first feeds them is no error; a player vehicle calls it when it wakes.
+inline void DeclareAxes() {
+  InputSystem* input = InputSystem::Current();
+  if (!input) return;
+  for (const char* name : {kThrottle, kSteering, kBrake, kNitro, kLift})
+    input->SetAxisSettings(name, AxisSettings{});
+}
+
 inline float Throttle() { return Mathf::Clamp(Input::GetAxisRaw(kThrottle), -1.0f, 1.0f); }
 inline float Steering() { return Mathf::Clamp(Input::GetAxisRaw(kSteering), -1.0f, 1.0f); }
 inline float BrakeAmount() { return Mathf::Clamp01(Input::GetAxisRaw(kBrake)); }

@@ -37,6 +37,7 @@ std::array<Vector3, 4> WheelPoints(float wheelBase, float track) {
 // VehicleController
 
 void VehicleController::Awake() {
+  if (usePlayerInput) driver_input::DeclareAxes();
   body_ = BodyOf(*this, "VehicleController");
   if (body_) chassis::KeepLevel(*body_);
 }
@@ -193,6 +194,7 @@ void VehicleWheels::LateUpdate() {
 // HeliController
 
 void HeliController::Awake() {
+  if (usePlayerInput) driver_input::DeclareAxes();
   body_ = BodyOf(*this, "HeliController");
   if (body_)
     body_->constraints = body_->constraints | RigidbodyConstraints::FreezeRotationX |
