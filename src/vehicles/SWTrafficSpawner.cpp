@@ -10,6 +10,7 @@ void SWTrafficSpawner::Awake() {
                 gameObject()->Path());
     return;
   }
+  int spawned = 0;
   for (const Ref<WaypointPath>& pathRef : trafficPaths) {
     WaypointPath* path = pathRef.get();
     if (!path) {
@@ -32,6 +33,9 @@ void SWTrafficSpawner::Awake() {
         continue;
       }
       GameObject* car = Instantiate(original, transform());
+      // Numbered in spawn order, so that the trace and scripts can tell the
+      // cars apart ("Taxi 0", "Sedan 1", ...).
+      car->setName(original->name() + " " + std::to_string(spawned++));
       // Copies of an inactive template start inactive: the mover is set up
       // first, then the car wakes with it.
       car->SetActive(false);
