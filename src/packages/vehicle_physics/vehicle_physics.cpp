@@ -157,6 +157,12 @@ void VehicleAudio::LateUpdate() {
 
 void VehicleWheels::FixedUpdate() {
   Transform& t = *transform();
+  Vector3 here = t.position();
+  Vector3 moved = here - lastCast_;
+  moved.y = 0;
+  if (cast_ && moved.magnitude() < recastDistance) return;
+  lastCast_ = here;
+  cast_ = true;
   auto points = WheelPoints(wheelBase, track);
   int touching = 0;
   float compression = 0;
