@@ -10,6 +10,7 @@
 #include "vehicles/DeActivateCutomObject.h"
 #include "vehicles/DirectionController.h"
 #include "vehicles/ExtraFeatures.h"
+#include "vehicles/GarageCar.h"
 #include "vehicles/InitialBoostUp.h"
 #include "vehicles/LookAtObject.h"
 #include "vehicles/MoveForward.h"
@@ -37,6 +38,7 @@ void RegisterVehicleTypes() {
   Register<BikeFeatures>();
   Register<RotateThirdWheel>();
   Register<MyCarController>();
+  Register<GarageCar>();
   Register<TriggerDetectorCar>();
   Register<OpponentController>();
   Register<TriggerDetector>();

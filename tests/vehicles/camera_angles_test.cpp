@@ -54,10 +54,10 @@ TEST_F(CameraAngleTest, PressesCycleTheViewpointsAndOnlyTheChaseViewFollowsVeloc
 }
 
 TEST_F(CameraAngleTest, TheCountRunsOnAcrossVehicles) {
-  camera->changeCameraAngle();  // 1 on the bike
-  camera->changeCameraAngle();  // 2
+  camera->changeCameraAngle();   // 1 on the bike
+  camera->changeCameraAngle();   // 2
   general->selected_player = 1;  // the car: two viewpoints
-  camera->changeCameraAngle();  // camera_no 3 -> 3 % 2 = 1
+  camera->changeCameraAngle();   // camera_no 3 -> 3 % 2 = 1
   EXPECT_EQ(ViewIndex(), 1);
   EXPECT_EQ(follow->target->parent()->parent()->gameObject(),
             playerController->players[1].Player.get());

@@ -72,7 +72,7 @@ TEST_F(BikeDriveTest, ACrashedBikeStopsAndAResetStandsItUpAtThePoint) {
 TEST_F(BikeDriveTest, TheSteeringModeShapesThePlayersInput) {
   struct Row {
     BikeSteerMode mode;
-    float after; // steer amount 0.1 s later
+    float after;  // steer amount 0.1 s later
   };
   const Row rows[] = {
       {BikeSteerMode::SteeringWheel, 1.0f},  // as given
@@ -141,10 +141,10 @@ TEST_F(CarDriveTest, TheAudioFollowsThrottleAndSkidWithinItsLimits) {
   EXPECT_NEAR(audio->engineVolume, audio->engineIdleVolume, 1e-5f);
   car->throttleInput = 1;
   Frames(2);
-  EXPECT_NEAR(audio->engineVolume, std::fmin(audio->engineMaxVolume,
-                                             audio->engineIdleVolume +
-                                                 audio->engineThrottleVolumeBoost),
-              1e-5f);
+  EXPECT_NEAR(
+      audio->engineVolume,
+      std::fmin(audio->engineMaxVolume, audio->engineIdleVolume + audio->engineThrottleVolumeBoost),
+      1e-5f);
   audio->engineMaxVolume = 0.5f;  // the cap holds
   Frames(1);
   EXPECT_NEAR(audio->engineVolume, 0.5f, 1e-5f);
@@ -172,7 +172,8 @@ TEST_F(HeliTest, TakesOffHoversFliesAndLandsSoftly) {
   float hover = heli->altitude;
   Seconds(2);
   EXPECT_NEAR(heli->altitude, hover + heli->climbSpeed * heli->climbSpeed / (4 * heli->climbSpeed),
-              1.5f) << "stops climbing within half a second";
+              1.5f)
+      << "stops climbing within half a second";
   heli->forwardInput = 1;
   Seconds(6);
   EXPECT_NEAR(heli->forwardSpeed, heli->maxSpeed, 0.1f);

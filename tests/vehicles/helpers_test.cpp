@@ -2,6 +2,7 @@
 // boost, the hand brake, the reset point, the car buttons, the car-AI
 // hand-over, the copied wheel, the flashing lights, the forward mover and
 // the switch-off.
+#include "frontend/VehicleSelection.h"
 #include "packages/car_ai/car_ai.h"
 #include "packages/vehicle_cameras/vehicle_cameras.h"
 #include "platform/rendering.h"
@@ -9,6 +10,7 @@
 #include "vehicles/ApplyhandBrakes.h"
 #include "vehicles/CrashController.h"
 #include "vehicles/DeActivateCutomObject.h"
+#include "vehicles/GarageCar.h"
 #include "vehicles/InitialBoostUp.h"
 #include "vehicles/MoveForward.h"
 #include "vehicles/MyCarController.h"
@@ -158,8 +160,8 @@ TEST_F(HelpersTest, ACheckpointHandsTheComputerCarToTheNextWaypoint) {
   GameObject* gates = engine.CreateGameObject("Gates");
   std::vector<Collider*> gate;
   for (int i = 0; i < 3; ++i)
-    gate.push_back(Zone(("G" + std::to_string(i)).c_str(), "checkpoints", {100, 0, 100}, {1, 1, 1},
-                        gates));
+    gate.push_back(
+        Zone(("G" + std::to_string(i)).c_str(), "checkpoints", {100, 0, 100}, {1, 1, 1}, gates));
   VehicleController* car = Car("AI");
   auto* driver = car->gameObject()->AddComponent<CarAIDriver>();
   driver->waypointContainer = route->transform();
@@ -243,6 +245,43 @@ TEST_F(HelpersTest, TheSwitchOffActsOnEveryEnable) {
   EXPECT_TRUE(target->activeSelf());
   o->SetActive(true);
   EXPECT_FALSE(target->activeSelf());
+}
+
+}  // namespace
+}  // namespace cm::test
+
+namespace cm::test {
+namespace {
+
+// The garage's choice, by index: the body shown and the handling taken.
+TEST_F(HelpersTest, TheCarIsTheOneChosenInTheGarage) {
+  struct Row {
+    int32_t chosen;
+    int32_t shown;  // model shown (the first for an index with no model)
+    float topSpeed;
+  };
+  const Row rows[] = {{0, 0, 30}, {2, 2, 34}, {4, 4, 40}, {7, 0, 30}, {-1, 0, 30}};
+  const int32_t saved = VehicleSelection::selectedVehicle;
+  for (const Row& row : rows) {
+    VehicleController* car = Car("Car");
+    GameObject* o = car->gameObject();
+    o->SetActive(false);
+    auto* garage = o->AddComponent<GarageCar>();
+    for (int i = 0; i < 5; ++i)
+      garage->carModels.push_back(
+          engine.CreateGameObject("Model" + std::to_string(i), o->transform()));
+    garage->topSpeeds = {30, 32, 34, 37, 40};
+    garage->accelerations = {6.5f, 7, 7.5f, 8, 9};
+    VehicleSelection::selectedVehicle = row.chosen;
+    o->SetActive(true);
+    EXPECT_EQ(garage->shownModel, row.shown) << row.chosen;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(garage->carModels[size_t(i)]->activeSelf(), i == row.shown) << row.chosen;
+    EXPECT_FLOAT_EQ(car->maxSpeed, row.topSpeed) << row.chosen;
+    o->SetActive(false);
+  }
+  EXPECT_TRUE(Logged("no car model for the garage's vehicle 7"));
+  VehicleSelection::selectedVehicle = saved;
 }
 
 }  // namespace

@@ -22,9 +22,8 @@ class RaceTest : public VehicleScene {
     for (int i = 0; i < kWaypoints; ++i) {
       GameObject* wp = engine.CreateGameObject("WP" + std::to_string(i), route->transform());
       wp->transform()->setPosition({0, 0, 20.0f * float(i)});
-      gates.push_back(
-          Zone(("CP" + std::to_string(i)).c_str(), "checkpoints", {0, 0, 20.0f * float(i)},
-               {10, 4, 2}, checkpoints));
+      gates.push_back(Zone(("CP" + std::to_string(i)).c_str(), "checkpoints",
+                           {0, 0, 20.0f * float(i)}, {10, 4, 2}, checkpoints));
     }
     finish = Zone("Finish", "Finish", {0, 0, -5});
     brake = Zone("BrakeZone", "brake", {0, 0, 300});
@@ -94,9 +93,9 @@ TEST_F(RaceTest, SteeringFollowsTheAngleAndAWaypointBehindIsTakenAlmostStraight)
     float steer;
   };
   const Row rows[] = {
-      {{0, 0, 50}, 0},            // dead ahead
-      {{50, 0, 50}, 0.45f},       // 45 degrees right
-      {{-50, 0, 50}, -0.45f},     // 45 degrees left
+      {{0, 0, 50}, 0},             // dead ahead
+      {{50, 0, 50}, 0.45f},        // 45 degrees right
+      {{-50, 0, 50}, -0.45f},      // 45 degrees left
       {{0.1f, 0, -50}, 0.002f},    // behind on the right (179.9 degrees): taken as 0.2
       {{-0.1f, 0, -50}, -0.002f},  // behind on the left: -0.2
   };
@@ -246,8 +245,8 @@ TEST_F(RaceTest, TheWrongWayIndicatorShowsBeyondAbout143DegreesAndHidesWithin90)
     float heading;  // degrees
     bool showing;   // afterwards
   };
-  const Row rows[] = {{0, false},   {120, false}, {150, true}, {180, true},
-                      {100, true},  {89, false},  {-150, true}, {-91, true}, {-80, false}};
+  const Row rows[] = {{0, false},  {120, false}, {150, true}, {180, true}, {100, true},
+                      {89, false}, {-150, true}, {-91, true}, {-80, false}};
   BikeControl* bike = nullptr;
   DirectionController* d = MakePlayer(bike);
   for (const Row& row : rows) {

@@ -36,7 +36,8 @@ class TrafficTest : public VehicleScene {
   }
   std::vector<WaypointMover*> Movers(SWTrafficSpawner* s) {
     std::vector<WaypointMover*> out;
-    for (Transform* c : s->transform()->children()) out.push_back(c->gameObject()->GetComponent<WaypointMover>());
+    for (Transform* c : s->transform()->children())
+      out.push_back(c->gameObject()->GetComponent<WaypointMover>());
     return out;
   }
 };
