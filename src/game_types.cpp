@@ -13,6 +13,7 @@
 #include "packages/packages.h"
 #include "platform/host.h"
 #include "platform/standard_kinds.h"
+#include "vehicles/VehicleTypes.h"
 
 namespace cm {
 
@@ -28,6 +29,7 @@ void RegisterGame() {
     RegisterPlayerTypes();
     RegisterScreenTypes();
     RegisterEffectTypes();
+    RegisterVehicleTypes();
     RegisterAudioGameTypes();
     RegisterFrontendMenuTypes();
     RegisterFrontendSelectionTypes();

@@ -27,6 +27,7 @@
 #include "viewer_pointer.h"
 #include "viewer_scene.h"
 #include "viewer_screenshot.h"
+#include "viewer_vehicles.h"
 
 namespace cm::viewer {
 namespace {
@@ -289,12 +290,14 @@ class Viewer {
     if (covered()) {
       if (!wasCovered_) {
         if (input) feed_.ReleaseAll(*input);
+        if (input) driver_.ReleaseAll(*input);
         router_.Release();
       }
       wasCovered_ = true;
     } else {
       wasCovered_ = false;
       if (input) feed_.Flush(*input);
+      if (input) driver_.Flush(*input, layout());
     }
     host_.Step();
     layout_.reset();
@@ -330,6 +333,7 @@ class Viewer {
         continue;
       }
       feed_.Gather(e, int(window_.size().y));
+      driver_.Gather(e);
       routePointer(e);
     }
     return running;
@@ -410,6 +414,7 @@ class Viewer {
   SceneRenderer scene_;
   ImGuiGlue imgui_;
   InputFeed feed_;
+  DriverControls driver_;  // the vehicles' controls
   PointerRouter router_;
   FpsMeter fps_;
   std::optional<UiLayout> layout_;  // of the current game state; dropped when it may have changed

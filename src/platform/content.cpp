@@ -325,12 +325,15 @@ std::unique_ptr<Content> Content::Load(const std::filesystem::path& dir,
 }
 
 void Content::indexFolder(const char* folder, std::map<std::string, Source, std::less<>>& into) {
+  // Files in sub-folders are named by their path below the folder
+  // ("levels/Level4" for prefabs/levels/Level4.json).
   std::error_code ec;
-  std::filesystem::directory_iterator it(dir_ / folder, ec), end;
+  const std::filesystem::path root = dir_ / folder;
+  std::filesystem::recursive_directory_iterator it(root, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const auto& path = it->path();
     if (path.extension() != ".json") continue;
-    std::string name = path.stem().string();
+    std::string name = path.lexically_relative(root).replace_extension().generic_string();
     into[name] = Source{path, {}, std::string(folder) + "/" + name + ".json"};
   }
 }

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/log.h"
 #include "packages/minimap/minimap.h"
 #include "packages/vehicle_cameras/vehicle_cameras.h"
+#include "platform/log.h"
 
 namespace cm {
 
