@@ -27,13 +27,20 @@ bool HitsTriggers(const PhysicsScene& s, QueryTriggerInteraction q) {
          (q == QueryTriggerInteraction::UseGlobal && s.queriesHitTriggers);
 }
 
-const ColliderRec* Candidate(const btBroadphaseProxy* proxy, int mask, bool triggers) {
+// A collider the query may test; its layer is checked apart (InMask), after
+// the shape test: reading it reaches into the component and its game
+// object, memory that a big scene mostly has out of cache, and most
+// candidates of a query are missed anyway.
+const ColliderRec* Candidate(const btBroadphaseProxy* proxy, bool triggers) {
   auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
   if (obj->getUserIndex() != kTagCollider) return nullptr;
   auto* r = static_cast<const ColliderRec*>(obj->getUserPointer());
   if (!r->valid || (r->isTrigger && !triggers)) return nullptr;
-  if (!((uint32_t(mask) >> uint32_t(r->collider->gameObject()->layer())) & 1u)) return nullptr;
   return r;
+}
+
+bool InMask(const ColliderRec& r, int mask) {
+  return (uint32_t(mask) >> uint32_t(r.collider->gameObject()->layer())) & 1u;
 }
 
 void Fill(RaycastHit& hit, const ColliderRec& r, const RayHitInfo& h) {
@@ -94,7 +101,7 @@ struct SweepCollector : btBroadphaseRayCallback {
   }
 
   bool process(const btBroadphaseProxy* proxy) override {
-    const ColliderRec* r = Candidate(proxy, mask, triggers);
+    const ColliderRec* r = Candidate(proxy, triggers);
     if (!r) return true;
     btScalar limit = (!all && !hits.empty()) ? hits.front().h.t : maxT;
     RayHitInfo h;
@@ -106,7 +113,7 @@ struct SweepCollector : btBroadphaseRayCallback {
     } else {
       hit = RayVsCollider(*r, origin, dir, limit, h);
     }
-    if (!hit) return true;
+    if (!hit || !InMask(*r, mask)) return true;
     if (all) {
       hits.push_back({r, h});
     } else if (hits.empty()) {
@@ -126,8 +133,8 @@ struct OverlapCollector : btBroadphaseAabbCallback {
   bool triggers = true;
   std::vector<const ColliderRec*> found;
   bool process(const btBroadphaseProxy* proxy) override {
-    const ColliderRec* r = Candidate(proxy, mask, triggers);
-    if (r && SphereOverlapsCollider(*r, centre, radius)) found.push_back(r);
+    const ColliderRec* r = Candidate(proxy, triggers);
+    if (r && SphereOverlapsCollider(*r, centre, radius) && InMask(*r, mask)) found.push_back(r);
     return true;
   }
 };
