@@ -92,12 +92,15 @@ struct City {
 };
 
 // One city at a time (the newest engine is the current one): rebuilt when
-// a benchmark asks for another size.
+// a benchmark asks for another size. The last one is left to the end of the
+// process: destroyed among the statics, it would outlive the type registry
+// and the log it was made with.
 City& CityOf(int buildings) {
-  static std::unique_ptr<City> city;
+  static City* city = nullptr;
   if (!city || int(city->layout.boxes.size()) != buildings) {
-    city.reset();
-    city = std::make_unique<City>(buildings);
+    delete city;
+    city = nullptr;
+    city = new City(buildings);
   }
   return *city;
 }

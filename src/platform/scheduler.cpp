@@ -159,19 +159,28 @@ void Scheduler::TimerWheel::Add(const Timed& e) {
     far_.push_back(e);
     std::push_heap(far_.begin(), far_.end(), Later{});
   } else {
-    ring_[size_t(b % kRing)].push_back(e);
+    std::vector<Timed>& bucket = ring_[size_t(b % kRing)];
+    if (bucket.capacity() == 0 && !spare_.empty()) {
+      bucket.swap(spare_.back());
+      spare_.pop_back();
+    }
+    bucket.push_back(e);
   }
 }
 
 void Scheduler::TimerWheel::TakeDue(double limit, std::vector<Timed>& out) {
   if (ring_.empty()) return;
-  const size_t first = out.size();
   const int64_t last = limit < kLastBucketTime
                            ? std::max(cursor_, int64_t(std::floor(limit * kBucketsPerSecond)))
                            : cursor_ + kRing - 1;
+  // Buckets are in time order and each is sorted on its own: the whole
+  // batch comes out in (wake, seq) order. Far waits due now (after a jump
+  // in time longer than the ring) come after every bucket.
+  const auto earlier = [](const Timed& a, const Timed& b) { return Later{}(b, a); };
   const int64_t buckets = std::min(last - cursor_ + 1, kRing);
   for (int64_t k = 0; k < buckets; ++k) {
     std::vector<Timed>& bucket = ring_[size_t((cursor_ + k) % kRing)];
+    const size_t from = out.size();
     size_t keep = 0;
     for (const Timed& e : bucket) {
       if (e.wake <= limit)
@@ -180,6 +189,13 @@ void Scheduler::TimerWheel::TakeDue(double limit, std::vector<Timed>& out) {
         bucket[keep++] = e;
     }
     bucket.resize(keep);
+    // An emptied bucket's memory goes to the next bucket that fills, not
+    // to this one a lap later.
+    if (keep == 0 && bucket.capacity() > 0) {
+      spare_.emplace_back();
+      spare_.back().swap(bucket);
+    }
+    std::sort(out.begin() + std::ptrdiff_t(from), out.end(), earlier);
   }
   while (!far_.empty() && far_.front().wake <= limit) {
     std::pop_heap(far_.begin(), far_.end(), Later{});
@@ -192,10 +208,8 @@ void Scheduler::TimerWheel::TakeDue(double limit, std::vector<Timed>& out) {
     std::pop_heap(far_.begin(), far_.end(), Later{});
     Timed e = far_.back();
     far_.pop_back();
-    ring_[size_t(BucketOf(e.wake) % kRing)].push_back(e);
+    Add(e);
   }
-  std::sort(out.begin() + std::ptrdiff_t(first), out.end(),
-            [](const Timed& a, const Timed& b) { return Later{}(b, a); });
 }
 
 // ---------------------------------------------------------------------------
@@ -427,8 +441,10 @@ void Scheduler::resumeTimed(TimerWheel& wheel, double now, WaitKind kind) {
     if (i + 2 * kAhead < due.size() && due[i + 2 * kAhead].routine.index < slots_.size())
       __builtin_prefetch(&slots_[due[i + 2 * kAhead].routine.index]);
     if (i + kAhead < due.size() && due[i + kAhead].routine.index < slots_.size())
-      if (const Slot& n = slots_[due[i + kAhead].routine.index]; n.handle)
+      if (const Slot& n = slots_[due[i + kAhead].routine.index]; n.handle) {
         __builtin_prefetch(n.handle.address());
+        __builtin_prefetch(static_cast<const char*>(n.handle.address()) + 64);
+      }
     const Timed e = due[i];
     Slot* s = get(e.routine);
     if (!s || s->wait != kind || s->park != e.seq) continue;

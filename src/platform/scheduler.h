@@ -79,9 +79,10 @@ class Scheduler {
 
    private:
     int64_t BucketOf(double wake) const;
-    std::vector<std::vector<Timed>> ring_;  // made at the first wait
-    int64_t cursor_ = 0;                    // earliest bucket that may hold entries
-    std::vector<Timed> far_;                // binary heap by (wake, seq)
+    std::vector<std::vector<Timed>> ring_;   // made at the first wait
+    int64_t cursor_ = 0;                     // earliest bucket that may hold entries
+    std::vector<Timed> far_;                 // binary heap by (wake, seq)
+    std::vector<std::vector<Timed>> spare_;  // memory of emptied buckets
   };
   struct InvokeEntry {
     double due;
