@@ -15,6 +15,8 @@ namespace {
 // Longest ray handed to the broadphase; infinite rays are cut where they
 // leave the box around everything in the world.
 constexpr btScalar kFarthest = 1e7f;
+// First stretch of a nearest-hit ray walk (see Cast).
+constexpr btScalar kFirstStretch = 16;
 
 void NoWorld() {
   static bool reported = false;
@@ -171,7 +173,8 @@ std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d,
   length = std::min(length, exit);
   // The tree walk rejects boxes that begin exactly at its far end; reach a
   // little further so a hit at exactly maxDistance still counts.
-  btScalar reach = length + std::max(btScalar(1e-4), length * btScalar(1e-6));
+  auto reachOf = [](btScalar t) { return t + std::max(btScalar(1e-4), t * btScalar(1e-6)); };
+  btScalar reach = reachOf(length);
   SweepCollector cb(o, d, reach);
   cb.maxT = length;
   cb.radius = radius;
@@ -179,7 +182,24 @@ std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d,
   cb.triggers = HitsTriggers(s, q);
   cb.all = all;
   btVector3 ext(radius, radius, radius);
-  s.broadphase->rayTest(o, o + d * reach, cb, -ext, ext);
+  if (all || length <= kFirstStretch) {
+    s.broadphase->rayTest(o, o + d * reach, cb, -ext, ext);
+  } else {
+    // The nearest hit: the ray is walked in stretches growing fourfold,
+    // and the walk stops after the first stretch that holds a hit. Any
+    // collider hit within a stretch has its box across that stretch, so it
+    // was tested; the result is the one a walk of the whole ray finds, at a
+    // cost that follows the distance to the hit, not the ray's length.
+    btScalar from = 0, to = kFirstStretch;
+    for (;;) {
+      const btScalar walkReach = reachOf(to);
+      cb.m_lambda_max = walkReach - from;
+      s.broadphase->rayTest(o + d * from, o + d * walkReach, cb, -ext, ext);
+      if ((!cb.hits.empty() && cb.hits.front().h.t <= to) || to >= length) break;
+      from = to;
+      to = std::min(length, to * 4);
+    }
+  }
   if (all)
     std::sort(cb.hits.begin(), cb.hits.end(), [](const Found& a, const Found& b) {
       return a.h.t != b.h.t ? a.h.t < b.h.t : a.r->seq < b.r->seq;
