@@ -269,6 +269,26 @@ TEST_F(PhysicsQueriesTest, QueriesFollowMovesBelowMovedAncestorsAndSkipDestroyed
   EXPECT_NEAR(hit.distance, 14.5f, 1e-4f) << "turned a quarter about the middle object";
 }
 
+// A long ray is walked stretch by stretch: a collider whose box reaches into
+// an early stretch but which is hit further on must not win over a nearer
+// one in a later stretch; far hits are found however long the ray.
+TEST_F(PhysicsQueriesTest, LongRaysFindTheNearestHitWhateverTheStretch) {
+  BoxCollider* slant = Box("slant", {0, 0, 30}, {1, 1, 40});
+  slant->transform()->setRotation(Quaternion::Euler(0, 45, 0));
+  Box("near", {0, 0, 25});
+  Box("far", {50, 0, 500});
+  engine.Step(0.02);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100));
+  EXPECT_EQ(hit.collider->gameObject()->name(), "near");
+  EXPECT_FLOAT_EQ(hit.distance, 24.5f);
+  ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.25f, {0, 0, 1}, hit, 100));
+  EXPECT_EQ(hit.collider->gameObject()->name(), "near");
+  ASSERT_TRUE(Physics::Raycast({50, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_FLOAT_EQ(hit.distance, 499.5f);
+  EXPECT_FALSE(Physics::Raycast({50, 0, 0}, {0, 0, 1}, hit, 400));
+}
+
 TEST_F(PhysicsQueriesTest, SphereCastSkipsWhatItStartsInAndHitsRoundedEdges) {
   Box("touching at start", {0, 0, 0.8f});
   Box("wall", {0, 0, 5});
