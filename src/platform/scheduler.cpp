@@ -34,9 +34,6 @@ struct FramePool {
   std::vector<char*> blocks;
   char* next = nullptr;  // unused rest of the newest block
   std::size_t left = 0;
-  ~FramePool() {
-    for (char* b : blocks) ::operator delete(b, std::align_val_t(kClass));
-  }
   void* Cut(std::size_t bytes) {
     if (left < bytes) {
       next = static_cast<char*>(::operator new(kBlock, std::align_val_t(kClass)));
@@ -50,9 +47,11 @@ struct FramePool {
   }
 };
 
+// Never destroyed: an engine that outlives the other statics still frees
+// its routines' frames into it (the blocks stay reachable until exit).
 FramePool& Pool() {
-  static FramePool pool;
-  return pool;
+  static FramePool* pool = new FramePool;
+  return *pool;
 }
 }  // namespace
 
