@@ -1,5 +1,6 @@
 // The game's gameplay scene played headless through a Host, as the runner
-// plays it: the cost of one frame of level 1 in play, and the real time a
+// plays it: the cost of one frame of level 1 in play (standing, and riding
+// with the throttle held), and the real time a
 // whole win of level 0 takes when driven like its scenario
 // (tests/scenarios/gameplay_level0_win.script): "Ok", the opening chain
 // watched to its end, the three destinations ridden into with pauses between
@@ -10,11 +11,12 @@
 #include <string>
 
 #include "core/Game.h"
-#include "game_types.h"
 #include "core/Timer.h"
 #include "frontend/LevelSelection.h"
 #include "game_host.h"
+#include "game_types.h"
 #include "platform/host.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
@@ -91,11 +93,12 @@ bool StartLevel1(Session& s) {
   return s.Active("Canvas/Controls");
 }
 
-// One frame of level 1 in play: the rider on the way to the warehouse, the
-// clock, medals, minimap, cameras, traffic sounds and physics all running.
-// When the level's minute is almost gone the level is started again, outside
-// the measured time, so every measured frame is a frame of play.
-void BM_GameplayFrameLevel1(benchmark::State& state) {
+// One frame of level 1 in play with no input and nothing moving: the rider
+// waiting at the start, the clock, medals, minimap, cameras, traffic sounds
+// and physics all running. When the level's minute is almost gone the level
+// is started again, outside the measured time, so every measured frame is a
+// frame of play.
+void BM_GameplayFrameLevel1Idle(benchmark::State& state) {
   Session s;
   if (!s.ok()) return state.SkipWithError(s.firstError().c_str());
   if (!StartLevel1(s)) return state.SkipWithError("level 1 did not reach its controls");
@@ -110,7 +113,51 @@ void BM_GameplayFrameLevel1(benchmark::State& state) {
   state.counters["frames/s"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GameplayFrameLevel1);
+BENCHMARK(BM_GameplayFrameLevel1Idle);
+
+// Where the level-1 route runs: from the bike's start towards the warehouse
+// (reached at z = 55, which ends the ride), at riding speed.
+constexpr float kRouteStartZ = 0, kRouteEndZ = 45, kRideSpeed = 10;  // m, m/s
+
+// One frame of level 1 with the bike riding the route, the throttle held
+// through the host's input as a player holds it (the vertical axis at 1
+// and a finger on the throttle pedal of the on-screen controls). The bike
+// has no riding physics yet: as in the scenarios, it is moved from code by
+// the distance the frame covers, so the frame carries its cameras, minimap,
+// the physics sync of a moving body and the input feed. At the end of the
+// route or of the level's minute the level starts again, outside the
+// measured time.
+void BM_GameplayFrameLevel1Riding(benchmark::State& state) {
+  Session s;
+  if (!s.ok()) return state.SkipWithError(s.firstError().c_str());
+  if (!StartLevel1(s)) return state.SkipWithError("level 1 did not reach its controls");
+  InputSystem* input = InputSystem::Current();
+  if (!input) return state.SkipWithError("the host has no input");
+  auto holdThrottle = [&] {
+    input->SetAxis("Vertical", 1);
+    // The pedal sits 330, -220 px from the centre of the 800 x 600 canvas.
+    input->SetTouches({Touch{0, {730, 80}, {0, 0}, TouchPhase::Stationary}});
+  };
+  holdThrottle();
+  float z = kRouteStartZ;
+  const float step = kRideSpeed / 60;
+  for (auto _ : state) {
+    z += step;
+    s.Move("Players/Motorbike", {200, 0, z});
+    s.Step();
+    if (z >= kRouteEndZ || s.LevelTimer()->timeStart < 2) {
+      state.PauseTiming();
+      if (!StartLevel1(s)) return state.SkipWithError("level 1 did not restart");
+      holdThrottle();
+      z = kRouteStartZ;
+      state.ResumeTiming();
+    }
+  }
+  if (!s.Active("Players/Motorbike")) state.SkipWithError("the bike left the route");
+  state.counters["frames/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GameplayFrameLevel1Riding);
 
 // A whole win of level 0, scene load included, as its scenario plays it.
 void BM_Level0Win(benchmark::State& state) {

@@ -1,12 +1,14 @@
-// Scene loading and idle frame cost at gameplay size (5,000 objects).
+// Scene loading: the game's real gameplay scene (about 250 objects) as the
+// game loads it, and a generated stress scene of 5,000 objects with its
+// idle and busy frame costs.
 //
-// The generated scene mixes plain hierarchies and prefab instances with
-// overrides and references, roughly like a level: 100 plain groups of 10
-// objects and 400 instances of a 10-object prefab. Goal: parse + build in
-// under 100 ms.
+// The stress scene mixes plain hierarchies and prefab instances with
+// overrides and references: 100 plain groups of 10 objects and 400
+// instances of a 10-object prefab. Goal: parse + build in under 100 ms.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "game_host.h"
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -113,7 +115,7 @@ void BM_ParseScene(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseScene)->Unit(benchmark::kMillisecond);
 
-// Read + parse + both passes + Awake/OnEnable of every object.
+// The stress scene: read + parse + both passes + Awake/OnEnable of every object.
 void BM_ParseAndBuildScene(benchmark::State& state) {
   log::SetConsoleEnabled(false);
   auto content = MakeContent(false);
@@ -128,6 +130,31 @@ void BM_ParseAndBuildScene(benchmark::State& state) {
   state.counters["objects"] = kObjects;
 }
 BENCHMARK(BM_ParseAndBuildScene)->Unit(benchmark::kMillisecond);
+
+// The real gameplay scene from its file: read, parse, both build passes and
+// Awake/OnEnable of every object, on the game's content and modules (a
+// host, fresh store). Unloading it again is not measured.
+void BM_LoadGameplayScene(benchmark::State& state) {
+  auto host = bench::MakeGameHost();
+  if (!host->ok()) return state.SkipWithError(host->errors().front().c_str());
+  Engine& engine = host->engine();
+  Content& content = host->content();
+  const int index = content.SceneIndex("GamePlay");
+  size_t objects = 0;
+  for (auto _ : state) {
+    const int scene = engine.CreateScene("GamePlay", index);
+    std::vector<Diagnostic> problems;
+    if (!LoadSceneInto(engine, content, "GamePlay", scene, problems))
+      return state.SkipWithError(problems.empty() ? "load failed" : problems[0].ToString().c_str());
+    state.PauseTiming();
+    objects = engine.AllObjects().size();
+    engine.UnloadScene(scene);
+    state.ResumeTiming();
+  }
+  state.counters["objects"] = double(objects);
+  log::SetConsoleEnabled(true);
+}
+BENCHMARK(BM_LoadGameplayScene)->Unit(benchmark::kMillisecond);
 
 void BM_IdleFrame(benchmark::State& state) {
   log::SetConsoleEnabled(false);

@@ -140,6 +140,8 @@ class Engine {
   // Changes whenever the answer of a find could change (creation, destroy,
   // activation, enable, rename, retag): lets callers cache a find.
   uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  // Which engine issued an ObjectId (its `epoch`).
+  uint32_t epoch() const { return epoch_; }
   void TouchHierarchy() { ++hierarchyVersion_; }
 
   // All live objects in creation order (roots and children).

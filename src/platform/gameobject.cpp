@@ -163,6 +163,28 @@ void Transform::Reflect(Reflector<Transform>& r) {
       .property("childCount", [](const Transform& t) { return t.childCount(); });
 }
 
+void Transform::AddMoveLog(MoveLog* log) {
+  log->NextRound();
+  moveLogs_.push_back(log);
+}
+
+void Transform::RemoveMoveLog(MoveLog* log) {
+  moveLogs_.erase(std::remove(moveLogs_.begin(), moveLogs_.end(), log), moveLogs_.end());
+}
+
+void Transform::LogMove() {
+  const ObjectId self = id();
+  if (self.isNull()) return;
+  for (MoveLog* log : moveLogs_) {
+    if (log->epoch != self.epoch) continue;
+    if (loggedRound_ != log->round) {
+      loggedRound_ = log->round;
+      log->moved.push_back(self);
+    }
+    return;
+  }
+}
+
 void Transform::setLocalPosition(const Vector3& p) {
   localPosition_ = p;
   markMoved();

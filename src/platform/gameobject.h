@@ -205,11 +205,32 @@ class Transform final : public Component {
   // to skip their transform sync when nothing moved).
   static uint64_t moveCount() { return moveCount_; }
 
+  // The transforms of one engine (by its epoch) whose pose changed since
+  // their reader last took the list, each listed once: the physics world
+  // reads it so that a sync after a move costs what moved, not the size
+  // of the scene. A reader takes the list by swapping `moved` out and
+  // calling NextRound; one reader per engine.
+  struct MoveLog {
+    uint32_t epoch = 0;
+    uint64_t round = 0;
+    std::vector<ObjectId> moved;
+    void NextRound() { round = ++rounds_; }
+  };
+  static void AddMoveLog(MoveLog* log);
+  static void RemoveMoveLog(MoveLog* log);
+
  private:
   friend class Engine;
   friend class GameObject;
-  void markMoved() { ++moveCount_; }
+  void markMoved() {
+    ++moveCount_;
+    if (!moveLogs_.empty()) LogMove();
+  }
+  void LogMove();
   static inline uint64_t moveCount_ = 0;
+  static inline uint64_t rounds_ = 0;
+  static inline std::vector<MoveLog*> moveLogs_;
+  uint64_t loggedRound_ = 0;  // the round in which this transform was last listed
 
   Vector3 localPosition_;
   Quaternion localRotation_;

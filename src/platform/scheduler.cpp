@@ -1,7 +1,9 @@
 #include "platform/scheduler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <new>
 #include <unordered_map>
 
 #include "platform/engine.h"
@@ -11,7 +13,10 @@ namespace cm {
 
 // ---------------------------------------------------------------------------
 // Coroutine frame pool: size classes of 64 bytes up to 2 KiB, larger frames
-// from the global heap. The game runs on one thread, so no locking.
+// from the global heap. New frames are cut one after another from large
+// blocks, so routines started together lie together in memory and a pass
+// over them reads memory in order. The game runs on one thread, so no
+// locking.
 
 namespace {
 
@@ -22,18 +27,31 @@ bool InvokeLater(double dueA, uint64_t seqA, double dueB, uint64_t seqB) {
 
 constexpr std::size_t kClass = 64;
 constexpr std::size_t kClasses = 32;
+constexpr std::size_t kBlock = 256 * 1024;
 
 struct FramePool {
   std::vector<void*> free[kClasses];
-  ~FramePool() {
-    for (auto& list : free)
-      for (void* p : list) ::operator delete(p);
+  std::vector<char*> blocks;
+  char* next = nullptr;  // unused rest of the newest block
+  std::size_t left = 0;
+  void* Cut(std::size_t bytes) {
+    if (left < bytes) {
+      next = static_cast<char*>(::operator new(kBlock, std::align_val_t(kClass)));
+      blocks.push_back(next);
+      left = kBlock;
+    }
+    void* p = next;
+    next += bytes;
+    left -= bytes;
+    return p;
   }
 };
 
+// Never destroyed: an engine that outlives the other statics still frees
+// its routines' frames into it (the blocks stay reachable until exit).
 FramePool& Pool() {
-  static FramePool pool;
-  return pool;
+  static FramePool* pool = new FramePool;
+  return *pool;
 }
 }  // namespace
 
@@ -48,7 +66,7 @@ void* AllocateRoutineFrame(std::size_t size) {
     list.pop_back();
     return p;
   }
-  return ::operator new(cls* kClass);
+  return Pool().Cut(cls * kClass);
 }
 
 void FreeRoutineFrame(void* p, std::size_t size) {
@@ -86,20 +104,24 @@ bool Coroutine::running() const {
 
 // ---------------------------------------------------------------------------
 
-struct Scheduler::State {
+struct Scheduler::Slot {
   std::coroutine_handle<> handle;
+  uint64_t park = 0;  // identifies the current wait; stale queue entries differ
+  int64_t wakeFrame = 0;
   uint32_t generation = 1;
+  WaitKind wait = WaitKind::None;
   bool live = false;
   bool running = false;
   bool cancelled = false;
+};
+
+struct Scheduler::SlotInfo {
   ObjectId owner;
+  uint32_t ownerPos = 0;  // position in owners_[owner]
+  bool conditionValue = true;
   std::string name;
   std::string function;  // the function that made the routine
-  WaitKind wait = WaitKind::None;
-  uint64_t park = 0;  // identifies the current wait; stale queue entries differ
-  int64_t wakeFrame = 0;
   const std::function<bool()>* condition = nullptr;
-  bool conditionValue = true;
   Coroutine child;   // routine this one waits for
   Coroutine waiter;  // routine waiting for this one
 };
@@ -115,7 +137,82 @@ struct Later {
     return a.wake != b.wake ? a.wake > b.wake : a.seq > b.seq;
   }
 };
+
+constexpr double kBucketsPerSecond = 256;
+constexpr int64_t kRing = 8192;  // 32 s of buckets
+// Beyond this a wake time is "never" for the ring (far heap only).
+constexpr double kLastBucketTime = 1e12;
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Timer wheel
+
+int64_t Scheduler::TimerWheel::BucketOf(double wake) const {
+  if (!(wake < kLastBucketTime)) return INT64_MAX;  // also NaN
+  return std::max(cursor_, int64_t(std::floor(wake * kBucketsPerSecond)));
+}
+
+void Scheduler::TimerWheel::Add(const Timed& e) {
+  if (ring_.empty()) ring_.resize(size_t(kRing));
+  const int64_t b = BucketOf(e.wake);
+  if (b - cursor_ >= kRing) {
+    far_.push_back(e);
+    std::push_heap(far_.begin(), far_.end(), Later{});
+  } else {
+    std::vector<Timed>& bucket = ring_[size_t(b % kRing)];
+    if (bucket.capacity() == 0 && !spare_.empty()) {
+      bucket.swap(spare_.back());
+      spare_.pop_back();
+    }
+    bucket.push_back(e);
+  }
+}
+
+void Scheduler::TimerWheel::TakeDue(double limit, std::vector<Timed>& out) {
+  if (ring_.empty()) return;
+  const int64_t last = limit < kLastBucketTime
+                           ? std::max(cursor_, int64_t(std::floor(limit * kBucketsPerSecond)))
+                           : cursor_ + kRing - 1;
+  // Buckets are in time order and each is sorted on its own: the whole
+  // batch comes out in (wake, seq) order. Far waits due now (after a jump
+  // in time longer than the ring) come after every bucket.
+  const auto earlier = [](const Timed& a, const Timed& b) { return Later{}(b, a); };
+  const int64_t buckets = std::min(last - cursor_ + 1, kRing);
+  for (int64_t k = 0; k < buckets; ++k) {
+    std::vector<Timed>& bucket = ring_[size_t((cursor_ + k) % kRing)];
+    const size_t from = out.size();
+    size_t keep = 0;
+    for (const Timed& e : bucket) {
+      if (e.wake <= limit)
+        out.push_back(e);
+      else
+        bucket[keep++] = e;
+    }
+    bucket.resize(keep);
+    // An emptied bucket's memory goes to the next bucket that fills, not
+    // to this one a lap later.
+    if (keep == 0 && bucket.capacity() > 0) {
+      spare_.emplace_back();
+      spare_.back().swap(bucket);
+    }
+    std::sort(out.begin() + std::ptrdiff_t(from), out.end(), earlier);
+  }
+  while (!far_.empty() && far_.front().wake <= limit) {
+    std::pop_heap(far_.begin(), far_.end(), Later{});
+    out.push_back(far_.back());
+    far_.pop_back();
+  }
+  cursor_ = last;
+  // Far waits now within the ring's reach move onto it.
+  while (!far_.empty() && BucketOf(far_.front().wake) - cursor_ < kRing) {
+    std::pop_heap(far_.begin(), far_.end(), Later{});
+    Timed e = far_.back();
+    far_.pop_back();
+    Add(e);
+  }
+}
+
+// ---------------------------------------------------------------------------
 
 Scheduler::Scheduler(Engine& engine) : engine_(engine) {
   nextFrame_.reserve(256);
@@ -123,20 +220,22 @@ Scheduler::Scheduler(Engine& engine) : engine_(engine) {
 }
 
 Scheduler::~Scheduler() {
-  for (uint32_t i = 0; i < states_.size(); ++i) {
-    if (states_[i]->live && states_[i]->handle) states_[i]->handle.destroy();
-    delete states_[i];
-  }
+  for (Slot& s : slots_)
+    if (s.live && s.handle) s.handle.destroy();
 }
 
-Scheduler::State* Scheduler::get(Coroutine c) const {
-  if (!c.valid() || c.index >= states_.size()) return nullptr;
-  State* s = states_[c.index];
-  return s->live && s->generation == c.generation ? s : nullptr;
+Scheduler::Slot* Scheduler::get(Coroutine c) {
+  if (!c.valid() || c.index >= slots_.size()) return nullptr;
+  Slot& s = slots_[c.index];
+  return s.live && s.generation == c.generation ? &s : nullptr;
+}
+
+const Scheduler::Slot* Scheduler::get(Coroutine c) const {
+  return const_cast<Scheduler*>(this)->get(c);
 }
 
 bool Scheduler::Running(Coroutine c) const {
-  State* s = get(c);
+  const Slot* s = get(c);
   return s && !s->cancelled;
 }
 
@@ -146,37 +245,41 @@ Coroutine Scheduler::Start(Component* owner, Routine routine, std::string name) 
     index = free_.back();
     free_.pop_back();
   } else {
-    index = uint32_t(states_.size());
-    states_.push_back(new State);
+    index = uint32_t(slots_.size());
+    slots_.emplace_back();
+    info_.emplace_back();
   }
-  State& s = *states_[index];
+  Slot& s = slots_[index];
+  SlotInfo& info = info_[index];
   const char* function = routine.functionName();
-  s.function = function ? function : "";
+  info.function = function ? function : "";
   s.handle = routine.release();
   s.live = true;
   s.running = false;
   s.cancelled = false;
-  s.owner = owner->id();
-  s.name = std::move(name);
   s.wait = WaitKind::None;
-  s.child = {};
-  s.waiter = {};
+  info.owner = owner->id();
+  info.name = std::move(name);
+  info.child = {};
+  info.waiter = {};
   ++live_;
-  owners_[s.owner.value()].push_back(index);
+  auto& mine = owners_[info.owner.value()];
+  info.ownerPos = uint32_t(mine.size());
+  mine.push_back(index);
   Coroutine c{index, s.generation};
   resume(c);  // runs up to the first wait, inside this call
   return c;
 }
 
 void Scheduler::resume(Coroutine c) {
-  State* s = get(c);
+  Slot* s = get(c);
   if (!s || s->cancelled || s->running) return;
   uint32_t previous = current_;
   current_ = c.index;
   s->running = true;
   s->wait = WaitKind::None;
   s->handle.resume();
-  s = states_[c.index];
+  s = &slots_[c.index];  // the routine may have started others: the table may have moved
   s->running = false;
   current_ = previous;
   if (s->handle.done()) {
@@ -187,43 +290,45 @@ void Scheduler::resume(Coroutine c) {
 }
 
 void Scheduler::finish(uint32_t index) {
-  Coroutine waiter = states_[index]->waiter;
-  Coroutine self{index, states_[index]->generation};
+  Coroutine waiter = info_[index].waiter;
+  Coroutine self{index, slots_[index].generation};
   destroyState(index);
   // A parent waiting for this routine goes on in the same pass.
-  if (State* p = get(waiter); p && p->wait == WaitKind::Child && p->child == self) resume(waiter);
+  if (Slot* p = get(waiter); p && p->wait == WaitKind::Child && info_[waiter.index].child == self)
+    resume(waiter);
 }
 
-void Scheduler::detachFromOwner(State& s, uint32_t index) {
-  auto& owners = owners_;
-  auto it = owners.find(s.owner.value());
-  if (it == owners.end()) return;
+void Scheduler::detachFromOwner(uint32_t index) {
+  SlotInfo& info = info_[index];
+  auto it = owners_.find(info.owner.value());
+  if (it == owners_.end()) return;
   auto& v = it->second;
-  auto pos = std::find(v.begin(), v.end(), index);
-  if (pos != v.end()) {
-    *pos = v.back();
+  const uint32_t pos = info.ownerPos;
+  if (pos < v.size() && v[pos] == index) {
+    v[pos] = v.back();
+    info_[v[pos]].ownerPos = pos;
     v.pop_back();
   }
-  if (v.empty()) owners.erase(it);
+  if (v.empty()) owners_.erase(it);
 }
 
 void Scheduler::destroyState(uint32_t index) {
-  State& s = *states_[index];
-  if (!s.live) return;
-  detachFromOwner(s, index);
-  if (s.handle) s.handle.destroy();
+  if (!slots_[index].live) return;
+  detachFromOwner(index);
+  if (slots_[index].handle) slots_[index].handle.destroy();
+  Slot& s = slots_[index];  // again: destructors in the frame may have started routines
   s.handle = {};
   s.live = false;
-  s.condition = nullptr;
-  s.name.clear();
   ++s.generation;
   if (s.generation == 0) s.generation = 1;
+  info_[index].condition = nullptr;
+  info_[index].name.clear();
   --live_;
   free_.push_back(index);
 }
 
 void Scheduler::Stop(Coroutine c) {
-  State* s = get(c);
+  Slot* s = get(c);
   if (!s) return;
   s->cancelled = true;
   if (!s->running) destroyState(c.index);
@@ -233,32 +338,27 @@ bool Scheduler::RunningNamed(const Component* owner, std::string_view name) cons
   auto it = owners_.find(owner->id().value());
   if (it == owners_.end()) return false;
   for (uint32_t i : it->second) {
-    const State& s = *states_[i];
-    if (s.live && s.owner == owner->id() && (s.name == name || s.function == name)) return true;
+    const SlotInfo& info = info_[i];
+    if (slots_[i].live && info.owner == owner->id() && (info.name == name || info.function == name))
+      return true;
   }
   return false;
 }
 
 void Scheduler::StopByName(Component* owner, std::string_view name) {
-  auto& owners = owners_;
-  auto it = owners.find(owner->id().value());
-  if (it == owners.end()) return;
+  auto it = owners_.find(owner->id().value());
+  if (it == owners_.end()) return;
   std::vector<uint32_t> list = it->second;
-  for (uint32_t i : list) {
-    State& s = *states_[i];
-    if (s.live && s.name == name) Stop(Coroutine{i, s.generation});
-  }
+  for (uint32_t i : list)
+    if (slots_[i].live && info_[i].name == name) Stop(Coroutine{i, slots_[i].generation});
 }
 
 void Scheduler::StopAll(Component* owner) {
-  auto& owners = owners_;
-  auto it = owners.find(owner->id().value());
-  if (it == owners.end()) return;
+  auto it = owners_.find(owner->id().value());
+  if (it == owners_.end()) return;
   std::vector<uint32_t> list = it->second;
-  for (uint32_t i : list) {
-    State& s = *states_[i];
-    if (s.live) Stop(Coroutine{i, s.generation});
-  }
+  for (uint32_t i : list)
+    if (slots_[i].live) Stop(Coroutine{i, slots_[i].generation});
 }
 
 bool Scheduler::Park(std::coroutine_handle<>, WaitKind kind, double amount,
@@ -267,7 +367,8 @@ bool Scheduler::Park(std::coroutine_handle<>, WaitKind kind, double amount,
     log::Error("A wait was awaited outside a timed sequence started with StartCoroutine");
     return false;
   }
-  State& s = *states_[current_];
+  Slot& s = slots_[current_];
+  SlotInfo& info = info_[current_];
   Coroutine self{current_, s.generation};
   const TimeState& t = engine_.time();
   s.park = ++seq_;
@@ -286,13 +387,11 @@ bool Scheduler::Park(std::coroutine_handle<>, WaitKind kind, double amount,
         break;
       }
       s.wait = WaitKind::Seconds;
-      scaled_.push_back(Timed{t.time + amount, s.park, self});
-      std::push_heap(scaled_.begin(), scaled_.end(), Later{});
+      scaled_.Add(Timed{t.time + amount, s.park, self});
       break;
     case WaitKind::RealSeconds:
       s.wait = WaitKind::RealSeconds;
-      real_.push_back(Timed{t.realtimeSinceStartup + std::max(0.0, amount), s.park, self});
-      std::push_heap(real_.begin(), real_.end(), Later{});
+      real_.Add(Timed{t.realtimeSinceStartup + std::max(0.0, amount), s.park, self});
       break;
     case WaitKind::FixedStep:
       s.wait = WaitKind::FixedStep;
@@ -305,25 +404,31 @@ bool Scheduler::Park(std::coroutine_handle<>, WaitKind kind, double amount,
       break;
     case WaitKind::Condition:
       s.wait = WaitKind::Condition;
-      s.condition = condition;
-      s.conditionValue = conditionValue;
+      info.condition = condition;
+      info.conditionValue = conditionValue;
       conditions_.push_back(self);
       break;
     case WaitKind::Child: {
-      State* c = get(child);
+      Slot* c = get(child);
       if (!c || c->cancelled) return false;  // already over: go on at once
       s.wait = WaitKind::Child;
-      s.child = child;
-      c->waiter = self;
+      info.child = child;
+      info_[child.index].waiter = self;
       break;
     }
   }
   return true;
 }
 
-void Scheduler::drainList(std::vector<Coroutine>& list) {
-  for (Coroutine c : list) resume(c);
-  list.clear();
+void Scheduler::prefetch(const Coroutine* list, size_t i, size_t n) const {
+  // The slot well ahead, the frame of a nearer one (whose slot came earlier).
+  constexpr size_t kSlotAhead = 16, kFrameAhead = 8;
+  if (i + kSlotAhead < n && list[i + kSlotAhead].index < slots_.size())
+    __builtin_prefetch(&slots_[list[i + kSlotAhead].index]);
+  if (i + kFrameAhead < n && list[i + kFrameAhead].index < slots_.size()) {
+    const Slot& s = slots_[list[i + kFrameAhead].index];
+    if (s.handle) __builtin_prefetch(s.handle.address());
+  }
 }
 
 void Scheduler::resumeWaiting(std::vector<Coroutine>& waiting, std::vector<Coroutine>& now,
@@ -331,19 +436,51 @@ void Scheduler::resumeWaiting(std::vector<Coroutine>& waiting, std::vector<Corou
   // Routines that start waiting while these resume wait for the next pass.
   now.swap(waiting);
   for (Coroutine c : now)
-    if (State* s = get(c); s && s->wait == kind) resume(c);
+    if (Slot* s = get(c); s && s->wait == kind) resume(c);
   now.clear();
 }
 
 void Scheduler::ResumeFixedStep() { resumeWaiting(fixed_, fixedNow_, WaitKind::FixedStep); }
+
+void Scheduler::resumeTimed(TimerWheel& wheel, double now, WaitKind kind) {
+  const int64_t frame = engine_.time().frameCount;
+  std::vector<Timed> due;
+  due.swap(due_);  // keeps its capacity from the last pass
+  due.clear();
+  wheel.TakeDue(now + kTimeEpsilon, due);
+  size_t early = 0;  // parked during this very frame: kept at the front, back on the wheel after
+  for (size_t i = 0; i < due.size(); ++i) {
+    constexpr size_t kAhead = 8;
+    if (i + 2 * kAhead < due.size() && due[i + 2 * kAhead].routine.index < slots_.size())
+      __builtin_prefetch(&slots_[due[i + 2 * kAhead].routine.index]);
+    if (i + kAhead < due.size() && due[i + kAhead].routine.index < slots_.size())
+      if (const Slot& n = slots_[due[i + kAhead].routine.index]; n.handle) {
+        __builtin_prefetch(n.handle.address());
+        __builtin_prefetch(static_cast<const char*>(n.handle.address()) + 64);
+      }
+    const Timed e = due[i];
+    Slot* s = get(e.routine);
+    if (!s || s->wait != kind || s->park != e.seq) continue;
+    if (s->wakeFrame > frame)
+      due[early++] = e;
+    else
+      resume(e.routine);
+  }
+  for (size_t i = 0; i < early; ++i) wheel.Add(due[i]);
+  due.clear();
+  if (due.capacity() >= due_.capacity()) due_.swap(due);
+}
 
 void Scheduler::ResumeAfterUpdate() {
   const TimeState& t = engine_.time();
   const int64_t frame = t.frameCount;
 
   thisFrame_.swap(nextFrame_);
-  for (Coroutine c : thisFrame_) {
-    State* s = get(c);
+  const size_t n = thisFrame_.size();
+  for (size_t i = 0; i < n; ++i) {
+    prefetch(thisFrame_.data(), i, n);
+    const Coroutine c = thisFrame_[i];
+    Slot* s = get(c);
     if (!s || s->wait != WaitKind::Frames) continue;
     if (s->wakeFrame <= frame)
       resume(c);
@@ -352,35 +489,20 @@ void Scheduler::ResumeAfterUpdate() {
   }
   thisFrame_.clear();
 
-  auto drainHeap = [&](std::vector<Timed>& heap, double now, WaitKind kind) {
-    std::vector<Timed> early;
-    while (!heap.empty() && heap.front().wake <= now + kTimeEpsilon) {
-      std::pop_heap(heap.begin(), heap.end(), Later{});
-      Timed e = heap.back();
-      heap.pop_back();
-      State* s = get(e.routine);
-      if (!s || s->wait != kind || s->park != e.seq) continue;
-      if (s->wakeFrame > frame)
-        early.push_back(e);  // parked during this very frame
-      else
-        resume(e.routine);
-    }
-    for (const Timed& e : early) {
-      heap.push_back(e);
-      std::push_heap(heap.begin(), heap.end(), Later{});
-    }
-  };
-  drainHeap(scaled_, t.time, WaitKind::Seconds);
-  drainHeap(real_, t.realtimeSinceStartup, WaitKind::RealSeconds);
+  resumeTimed(scaled_, t.time, WaitKind::Seconds);
+  resumeTimed(real_, t.realtimeSinceStartup, WaitKind::RealSeconds);
 
   conditionsNow_.swap(conditions_);
   for (Coroutine c : conditionsNow_) {
-    State* s = get(c);
+    Slot* s = get(c);
     if (!s || s->wait != WaitKind::Condition) continue;
     bool met = false;
     if (s->wakeFrame <= frame) {
+      const SlotInfo& info = info_[c.index];
+      const bool wanted = info.conditionValue;
+      const std::function<bool()>* condition = info.condition;
       try {
-        met = (*s->condition)() == s->conditionValue;
+        met = (*condition)() == wanted;
       } catch (const std::exception& e) {
         log::Errorf("{} (in the condition of a timed sequence)", e.what());
       }

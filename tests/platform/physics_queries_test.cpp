@@ -239,6 +239,56 @@ TEST_F(PhysicsQueriesTest, QueriesSeeCollidersMovedFromCodeSinceTheLastStep) {
   EXPECT_NEAR(hit.distance, ball->transform()->position().y + 10 - 0.5f, 1e-4f);
 }
 
+// A sync after moves visits what lies below the moved transforms: a
+// collider two levels under a moved object with no collider of its own, and
+// moves whose transform is destroyed before the query.
+TEST_F(PhysicsQueriesTest, QueriesFollowMovesBelowMovedAncestorsAndSkipDestroyedOnes) {
+  GameObject* top = Object("top", {0, 0, 0});
+  GameObject* middle = engine.CreateGameObject("middle", top->transform());
+  GameObject* leaf = engine.CreateGameObject("leaf", middle->transform());
+  leaf->transform()->setLocalPosition({0, 0, 5});
+  leaf->AddComponent<BoxCollider>();
+  BoxCollider* other = Box("other", {50, 0, 5});
+  GameObject* doomed = Box("doomed", {80, 0, 5})->gameObject();
+  engine.Step(0.02);
+
+  RaycastHit hit;
+  top->transform()->setPosition({0, 0, 10});
+  doomed->transform()->setPosition({80, 0, 20});
+  other->transform()->setPosition({50, 0, 25});
+  engine.DestroyImmediate(doomed);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_FLOAT_EQ(hit.distance, 14.5f) << "moved with its grandparent";
+  ASSERT_TRUE(Physics::Raycast({50, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_FLOAT_EQ(hit.distance, 24.5f);
+  EXPECT_FALSE(Physics::Raycast({80, 0, 0}, {0, 0, 1}, hit)) << "destroyed";
+
+  // Moved again after a query: the next query sees the new place.
+  middle->transform()->setLocalRotation(Quaternion::Euler(0, 90, 0));
+  ASSERT_TRUE(Physics::Raycast({20, 0, 10}, {-1, 0, 0}, hit));
+  EXPECT_NEAR(hit.distance, 14.5f, 1e-4f) << "turned a quarter about the middle object";
+}
+
+// A long ray is walked stretch by stretch: a collider whose box reaches into
+// an early stretch but which is hit further on must not win over a nearer
+// one in a later stretch; far hits are found however long the ray.
+TEST_F(PhysicsQueriesTest, LongRaysFindTheNearestHitWhateverTheStretch) {
+  BoxCollider* slant = Box("slant", {0, 0, 30}, {1, 1, 40});
+  slant->transform()->setRotation(Quaternion::Euler(0, 45, 0));
+  Box("near", {0, 0, 25});
+  Box("far", {50, 0, 500});
+  engine.Step(0.02);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100));
+  EXPECT_EQ(hit.collider->gameObject()->name(), "near");
+  EXPECT_FLOAT_EQ(hit.distance, 24.5f);
+  ASSERT_TRUE(Physics::SphereCast({0, 0, 0}, 0.25f, {0, 0, 1}, hit, 100));
+  EXPECT_EQ(hit.collider->gameObject()->name(), "near");
+  ASSERT_TRUE(Physics::Raycast({50, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_FLOAT_EQ(hit.distance, 499.5f);
+  EXPECT_FALSE(Physics::Raycast({50, 0, 0}, {0, 0, 1}, hit, 400));
+}
+
 TEST_F(PhysicsQueriesTest, SphereCastSkipsWhatItStartsInAndHitsRoundedEdges) {
   Box("touching at start", {0, 0, 0.8f});
   Box("wall", {0, 0, 5});

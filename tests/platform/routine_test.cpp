@@ -63,6 +63,13 @@ class Runner : public Component {
   }
 };
 
+Routine SleepThenLog(std::string name, float seconds, std::vector<std::string>* log,
+                     std::vector<int64_t>* frames) {
+  co_await WaitForSeconds(seconds);
+  log->push_back(name);
+  frames->push_back(Time::frameCount());
+}
+
 class RoutineTest : public EngineTest {
  protected:
   Runner* MakeRunner() {
@@ -282,6 +289,26 @@ TEST_F(RoutineTest, InvokeQueriesCancelAndErrors) {
   r->InvokeRepeating("Tick", 0, 0.000001f);
   EXPECT_TRUE(Logged("Invoke repeat rate has to be larger than 0.00001F"));
   EXPECT_FALSE(r->IsInvoking("Tick"));
+}
+
+// Sleeps shorter and longer than the scheduler's 32 s reach of buckets wake
+// on the frame their time comes, and equal wake times in request order.
+TEST_F(RoutineTest, SleepsNearAndFarWakeOnTimeInRequestOrder) {
+  struct Case {
+    const char* name;
+    float seconds;
+  };
+  const Case cases[] = {{"far b", 40},    {"near a", 0.5f},  {"far a", 40},
+                        {"near b", 0.5f}, {"very far", 100}, {"mid", 20}};
+  Runner* r = MakeRunner();
+  std::vector<std::string> woke;
+  std::vector<int64_t> frames;
+  for (const Case& c : cases) r->StartCoroutine(SleepThenLog(c.name, c.seconds, &woke, &frames));
+  Frames(100 * 60 + 2);
+  EXPECT_EQ(woke,
+            (std::vector<std::string>{"near a", "near b", "mid", "far b", "far a", "very far"}));
+  // Started before frame 1: a sleep of s seconds ends on frame 60 s.
+  EXPECT_EQ(frames, (std::vector<int64_t>{30, 30, 1200, 2400, 2400, 6000}));
 }
 
 TEST_F(RoutineTest, ManyRoutinesSleepingCostNoWork) {

@@ -128,6 +128,7 @@ struct BodyRec;
 
 struct ColliderRec {
   Collider* collider = nullptr;
+  const Transform* transform = nullptr;  // the collider's, for collidersOn
   PhysicsScene* scene = nullptr;
   uint64_t seq = 0;
   size_t index = 0;         // position in scene.colliders
@@ -292,6 +293,14 @@ struct PhysicsScene {
   // --- sync (world.cpp) and bodies and the step (bodies.cpp) ---
   void Sync(bool full);
   uint64_t seenMoves = ~uint64_t(0);  // Transform::moveCount() at the last sync
+  // Transforms moved since the last sync, and the colliders on each
+  // transform: a sync after moves visits the moved transforms and the
+  // colliders below them, not every collider.
+  Transform::MoveLog moveLog;
+  std::unordered_map<const Transform*, std::vector<ColliderRec*>> collidersOn;
+  void SyncMoved(const std::vector<ObjectId>& moved);
+  std::vector<const Transform*> walk;  // scratch of SyncMoved
+  std::vector<size_t> touched;         // scratch of SyncMoved: collider indices
   void Step(float dt);
   void ResolveAttachments();
   void CheckColliderFields(ColliderRec& r);

@@ -15,6 +15,8 @@ namespace {
 // Longest ray handed to the broadphase; infinite rays are cut where they
 // leave the box around everything in the world.
 constexpr btScalar kFarthest = 1e7f;
+// First stretch of a nearest-hit ray walk (see Cast).
+constexpr btScalar kFirstStretch = 16;
 
 void NoWorld() {
   static bool reported = false;
@@ -27,13 +29,20 @@ bool HitsTriggers(const PhysicsScene& s, QueryTriggerInteraction q) {
          (q == QueryTriggerInteraction::UseGlobal && s.queriesHitTriggers);
 }
 
-const ColliderRec* Candidate(const btBroadphaseProxy* proxy, int mask, bool triggers) {
+// A collider the query may test; its layer is checked apart (InMask), after
+// the shape test: reading it reaches into the component and its game
+// object, memory that a big scene mostly has out of cache, and most
+// candidates of a query are missed anyway.
+const ColliderRec* Candidate(const btBroadphaseProxy* proxy, bool triggers) {
   auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
   if (obj->getUserIndex() != kTagCollider) return nullptr;
   auto* r = static_cast<const ColliderRec*>(obj->getUserPointer());
   if (!r->valid || (r->isTrigger && !triggers)) return nullptr;
-  if (!((uint32_t(mask) >> uint32_t(r->collider->gameObject()->layer())) & 1u)) return nullptr;
   return r;
+}
+
+bool InMask(const ColliderRec& r, int mask) {
+  return (uint32_t(mask) >> uint32_t(r.collider->gameObject()->layer())) & 1u;
 }
 
 void Fill(RaycastHit& hit, const ColliderRec& r, const RayHitInfo& h) {
@@ -94,7 +103,7 @@ struct SweepCollector : btBroadphaseRayCallback {
   }
 
   bool process(const btBroadphaseProxy* proxy) override {
-    const ColliderRec* r = Candidate(proxy, mask, triggers);
+    const ColliderRec* r = Candidate(proxy, triggers);
     if (!r) return true;
     btScalar limit = (!all && !hits.empty()) ? hits.front().h.t : maxT;
     RayHitInfo h;
@@ -106,7 +115,7 @@ struct SweepCollector : btBroadphaseRayCallback {
     } else {
       hit = RayVsCollider(*r, origin, dir, limit, h);
     }
-    if (!hit) return true;
+    if (!hit || !InMask(*r, mask)) return true;
     if (all) {
       hits.push_back({r, h});
     } else if (hits.empty()) {
@@ -126,8 +135,8 @@ struct OverlapCollector : btBroadphaseAabbCallback {
   bool triggers = true;
   std::vector<const ColliderRec*> found;
   bool process(const btBroadphaseProxy* proxy) override {
-    const ColliderRec* r = Candidate(proxy, mask, triggers);
-    if (r && SphereOverlapsCollider(*r, centre, radius)) found.push_back(r);
+    const ColliderRec* r = Candidate(proxy, triggers);
+    if (r && SphereOverlapsCollider(*r, centre, radius) && InMask(*r, mask)) found.push_back(r);
     return true;
   }
 };
@@ -164,7 +173,8 @@ std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d,
   length = std::min(length, exit);
   // The tree walk rejects boxes that begin exactly at its far end; reach a
   // little further so a hit at exactly maxDistance still counts.
-  btScalar reach = length + std::max(btScalar(1e-4), length * btScalar(1e-6));
+  auto reachOf = [](btScalar t) { return t + std::max(btScalar(1e-4), t * btScalar(1e-6)); };
+  btScalar reach = reachOf(length);
   SweepCollector cb(o, d, reach);
   cb.maxT = length;
   cb.radius = radius;
@@ -172,7 +182,24 @@ std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d,
   cb.triggers = HitsTriggers(s, q);
   cb.all = all;
   btVector3 ext(radius, radius, radius);
-  s.broadphase->rayTest(o, o + d * reach, cb, -ext, ext);
+  if (all || length <= kFirstStretch) {
+    s.broadphase->rayTest(o, o + d * reach, cb, -ext, ext);
+  } else {
+    // The nearest hit: the ray is walked in stretches growing fourfold,
+    // and the walk stops after the first stretch that holds a hit. Any
+    // collider hit within a stretch has its box across that stretch, so it
+    // was tested; the result is the one a walk of the whole ray finds, at a
+    // cost that follows the distance to the hit, not the ray's length.
+    btScalar from = 0, to = kFirstStretch;
+    for (;;) {
+      const btScalar walkReach = reachOf(to);
+      cb.m_lambda_max = walkReach - from;
+      s.broadphase->rayTest(o + d * from, o + d * walkReach, cb, -ext, ext);
+      if ((!cb.hits.empty() && cb.hits.front().h.t <= to) || to >= length) break;
+      from = to;
+      to = std::min(length, to * 4);
+    }
+  }
   if (all)
     std::sort(cb.hits.begin(), cb.hits.end(), [](const Found& a, const Found& b) {
       return a.h.t != b.h.t ? a.h.t < b.h.t : a.r->seq < b.r->seq;

@@ -116,6 +116,8 @@ PhysicsScene::PhysicsScene(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   world->setGravity(btVector3(0, 0, 0));
   // Static colliders are moved (and their boxes updated) only by the sync.
   world->setForceUpdateAllAabbs(false);
+  moveLog.epoch = engine.epoch();
+  Transform::AddMoveLog(&moveLog);
   filter.scene = this;
   world->getPairCache()->setOverlapFilterCallback(&filter);
   gCompoundChildShapePairCallback = ChildShapesMayInteract;
@@ -123,6 +125,7 @@ PhysicsScene::PhysicsScene(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
 }
 
 PhysicsScene::~PhysicsScene() {
+  Transform::RemoveMoveLog(&moveLog);
   for (auto& b : bodies) {
     if (b->inWorld) world->removeRigidBody(b->body.get());
     b->inWorld = false;
@@ -162,10 +165,12 @@ void PhysicsScene::AddCollider(Collider* c) {
   if (c->rec_ || !Accepts(c)) return;
   auto r = std::make_unique<ColliderRec>();
   r->collider = c;
+  r->transform = c->transform();
   r->scene = this;
   r->seq = c->sequence_;
   r->index = colliders.size();
   c->rec_ = r.get();
+  collidersOn[r->transform].push_back(r.get());
   colliders.push_back(std::move(r));
   colliderWatches.emplace_back();
   attachDirty = true;
@@ -187,6 +192,11 @@ void PhysicsScene::RemoveCollider(Collider* c) {
   }
   c->rec_ = nullptr;
   Unwatch(WatchOf(*r));
+  if (auto on = collidersOn.find(r->transform); on != collidersOn.end()) {
+    auto& v = on->second;
+    v.erase(std::remove(v.begin(), v.end(), r), v.end());
+    if (v.empty()) collidersOn.erase(on);
+  }
   size_t i = r->index;
   std::swap(colliders[i], colliders.back());
   std::swap(colliderWatches[i], colliderWatches.back());
@@ -301,7 +311,11 @@ void PhysicsScene::Sync(bool full) {
       Transform::moveCount() == seenMoves)
     return;
   ++syncStamp;
-  if (attachDirty || engine.hierarchyVersion() != seenHierarchy) ResolveAttachments();
+  std::vector<ObjectId> moved;
+  moved.swap(moveLog.moved);
+  moveLog.NextRound();
+  const bool hierarchyChanged = attachDirty || engine.hierarchyVersion() != seenHierarchy;
+  if (hierarchyChanged) ResolveAttachments();
   if (full || rebuildPending) {
     rebuildPending = false;
     for (size_t i = 0; i < colliders.size(); ++i) {
@@ -309,9 +323,12 @@ void PhysicsScene::Sync(bool full) {
       if (full) CheckColliderFields(r);
       SyncCollider(r);
     }
+  } else if (!hierarchyChanged) {
+    // Only poses changed: what lies below the transforms that moved.
+    SyncMoved(moved);
   } else {
-    // Query-time sync: only the watch array is read unless something moved.
-    // The transforms are scattered in memory: fetch a few ahead.
+    // Query-time sync after a change of the hierarchy: every watch is
+    // compared. The transforms are scattered in memory: fetch a few ahead.
     constexpr size_t kAhead = 8;
     const size_t n = colliderWatches.size();
     for (size_t i = 0; i < n; ++i) {
@@ -326,6 +343,33 @@ void PhysicsScene::Sync(bool full) {
   for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i], full);
   if (full && refreshPairs) CleanPairCaches();
   seenMoves = Transform::moveCount();
+  if (moveLog.moved.empty()) {  // keeps the list's memory for the next round
+    moved.clear();
+    moveLog.moved.swap(moved);
+  }
+}
+
+void PhysicsScene::SyncMoved(const std::vector<ObjectId>& moved) {
+  touched.clear();
+  for (ObjectId id : moved) {
+    auto* t = static_cast<const Transform*>(engine.Resolve(id));
+    if (!t) continue;  // destroyed since it moved
+    walk.clear();
+    walk.push_back(t);
+    while (!walk.empty()) {
+      const Transform* n = walk.back();
+      walk.pop_back();
+      if (auto on = collidersOn.find(n); on != collidersOn.end())
+        for (const ColliderRec* r : on->second) touched.push_back(r->index);
+      for (const Transform* child : n->children()) walk.push_back(child);
+    }
+  }
+  // In the order of the collider table, as a sync of every collider would
+  // visit them: the broadphase sees its updates in the same order.
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  for (size_t i : touched)
+    if (!Unchanged(colliderWatches[i])) SyncCollider(*colliders[i]);
 }
 
 void PhysicsScene::Watch(PoseWatch& w, const Transform* t, const Transform* stop) {
