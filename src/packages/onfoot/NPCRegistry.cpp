@@ -1,0 +1,70 @@
+#include "packages/onfoot/NPCRegistry.h"
+
+#include <cmath>
+#include <limits>
+
+namespace cm {
+
+void NPCRegistry::Add(Component* member) {
+  if (!member) return;
+  for (const Ref<Component>& m : Npcs)
+    if (m.get() == member) return;
+  Npcs.emplace_back(member);
+  builtFrame_ = -1;
+}
+
+void NPCRegistry::Rebuild() {
+  grid_.clear();
+  live_.clear();
+  positions_.clear();
+  // Members that are gone are dropped from the list here, once per frame.
+  size_t keep = 0;
+  for (size_t i = 0; i < Npcs.size(); ++i) {
+    Component* c = Npcs[i].get();
+    if (!c) continue;
+    Npcs[keep++] = Npcs[i];
+    if (!c->isActiveAndEnabled()) continue;
+    Vector3 p = c->transform()->position();
+    uint32_t index = uint32_t(live_.size());
+    live_.emplace_back(c);
+    positions_.push_back(p);
+    grid_[Key(int(std::floor(p.x / cellSize)), int(std::floor(p.z / cellSize)))].push_back(index);
+  }
+  Npcs.resize(keep);
+  builtFrame_ = Time::state().frameCount;
+}
+
+Component* NPCRegistry::FindClosestTarget(GameObject* self, Component* selfMember,
+                                          const Vector3& position, float range, int faction) {
+  if (builtFrame_ != Time::state().frameCount) Rebuild();
+  ++searches;
+  if (range <= 0 || cellSize <= 0) return nullptr;
+  int x0 = int(std::floor((position.x - range) / cellSize));
+  int x1 = int(std::floor((position.x + range) / cellSize));
+  int z0 = int(std::floor((position.z - range) / cellSize));
+  int z1 = int(std::floor((position.z + range) / cellSize));
+  float best = range * range;
+  Component* found = nullptr;
+  for (int x = x0; x <= x1; ++x) {
+    for (int z = z0; z <= z1; ++z) {
+      auto it = grid_.find(Key(x, z));
+      if (it == grid_.end()) continue;
+      for (uint32_t i : it->second) {
+        ++candidatesVisited;
+        // Resolved again: a member destroyed earlier this frame reads as gone.
+        Component* c = live_[i].get();
+        if (!c || c == selfMember || c->gameObject() == self) continue;
+        float d2 = (positions_[i] - position).sqrMagnitude();
+        if (d2 >= best) continue;
+        if (!c->isActiveAndEnabled()) continue;
+        int other = hooks.factionOf ? hooks.factionOf(*c) : 0;
+        if (other == faction) continue;
+        best = d2;
+        found = c;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace cm
