@@ -145,7 +145,10 @@ void AI::Start() {
   NPCMgrObj = Find("NPC Manager");
   if (GameObject* mgr = NPCMgrObj.get()) {
     NPCRegistryComponent = mgr->GetComponent<NPCRegistry>();
-    if (NPCRegistry* reg = NPCRegistryComponent.get()) reg->Add(this);
+    if (NPCRegistry* reg = NPCRegistryComponent.get()) {
+      reg->Add(this);
+      if (!reg->player) reg->player = playerTransform;
+    }
   }
   // 2.
   if (CameraControl* cam = RigCamera()) playerObj = cam->playerObj;

@@ -115,13 +115,18 @@ void AI::PlayerCollisions() {
 void AI::RegistrySearch() {
   NPCRegistry* reg = NPCRegistryComponent.get();
   if (!reg) return;
-  Component* found = reg->FindClosestTarget(gameObject(), this, transform()->position(),
-                                            attackRangeAmt, factionNum);
-  if (!found) return;
+  Component* member = nullptr;
+  Transform* found = reg->FindClosestTarget(gameObject(), this, transform()->position(),
+                                            attackRangeAmt, factionNum, &member);
+  if (!found || found == target.get()) return;
   // The registry's part: the nearest hostile becomes the target.
-  auto* other = static_cast<AI*>(found);
-  if (target.get() == other->transform()) return;
-  target = other->transform();
+  if (found == playerTransform.get()) {
+    SetTargetToPlayer();
+    TargetAIComponent = nullptr;
+    return;
+  }
+  auto* other = static_cast<AI*>(member);
+  target = found;
   TargetAIComponent = other;
   targetEyeHeight = other->eyeHeight;
 }

@@ -34,8 +34,10 @@ void NPCRegistry::Rebuild() {
   builtFrame_ = Time::state().frameCount;
 }
 
-Component* NPCRegistry::FindClosestTarget(GameObject* self, Component* selfMember,
-                                          const Vector3& position, float range, int faction) {
+Transform* NPCRegistry::FindClosestTarget(GameObject* self, Component* selfMember,
+                                          const Vector3& position, float range, int faction,
+                                          Component** member) {
+  if (member) *member = nullptr;
   if (builtFrame_ != Time::state().frameCount) Rebuild();
   ++searches;
   if (range <= 0 || cellSize <= 0) return nullptr;
@@ -64,7 +66,15 @@ Component* NPCRegistry::FindClosestTarget(GameObject* self, Component* selfMembe
       }
     }
   }
-  return found;
+  Transform* result = found ? found->transform() : nullptr;
+  if (member) *member = found;
+  Transform* p = player.get();
+  if (p && faction != playerFaction && p->gameObject()->activeInHierarchy() &&
+      (p->position() - position).sqrMagnitude() < best) {
+    result = p;
+    if (member) *member = nullptr;
+  }
+  return result;
 }
 
 }  // namespace cm

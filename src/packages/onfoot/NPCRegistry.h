@@ -25,7 +25,9 @@ class NPCRegistry : public Component {
   static inline GameHooks hooks;
 
   // --- scene data
-  float cellSize = 32;  // metres
+  float cellSize = 32;          // metres
+  Ref<Transform> player;        // the on-foot player, a target for hostile factions
+  int32_t playerFaction = 1;    // the player's side
 
   // --- run-time state
   std::vector<Ref<Component>> Npcs;  // the enemies' own components, in joining order
@@ -34,12 +36,16 @@ class NPCRegistry : public Component {
 
   void Add(Component* member);
   // The nearest member of a hostile faction within `range` of `position`,
-  // other than `self`; null when there is none.
-  Component* FindClosestTarget(GameObject* self, Component* selfMember, const Vector3& position,
-                               float range, int faction);
+  // other than `self`, or the player (when active and of another faction)
+  // if he is nearer; null when there is none. `member` receives the
+  // member's component (null for the player).
+  Transform* FindClosestTarget(GameObject* self, Component* selfMember, const Vector3& position,
+                               float range, int faction, Component** member = nullptr);
 
   static void Reflect(Reflector<NPCRegistry>& r) {
-    r.CM_FIELD(cellSize, "metres").property("count", [](const NPCRegistry& g) {
+    r.CM_FIELD(cellSize, "metres")
+        .CM_FIELD(player)
+        .CM_FIELD(playerFaction).property("count", [](const NPCRegistry& g) {
       return int32_t(g.Npcs.size());
     });
   }
