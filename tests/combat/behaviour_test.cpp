@@ -11,7 +11,8 @@ namespace {
 class BehaviourTest : public CombatWorld {};
 
 TEST_F(BehaviourTest, AWatchingEnemyThatSeesThePlayerShootsHimDead) {
-  AI* ai = Enemy("Guard", {0, 0, 12}, [](AI& a) { a.standWatch = true; }, 180);
+  AI* ai = Enemy(
+      "Guard", {0, 0, 12}, [](AI& a) { a.standWatch = true; }, 180);
   NPCAttack* attack = ai->GetComponent<NPCAttack>();
   attack->inaccuracyDegrees = 0;
   attack->damage = 25;
@@ -23,7 +24,8 @@ TEST_F(BehaviourTest, AWatchingEnemyThatSeesThePlayerShootsHimDead) {
 
 TEST_F(BehaviourTest, AWallOnLayerZeroKeepsTheGuardFromEngaging) {
   Wall("Wall", {0, 1, 6}, {6, 4, 0.5f}, 0);
-  AI* ai = Enemy("Guard", {0, 0, 12}, [](AI& a) { a.standWatch = true; }, 180);
+  AI* ai = Enemy(
+      "Guard", {0, 0, 12}, [](AI& a) { a.standWatch = true; }, 180);
   RunFor(8);
   EXPECT_EQ(ai->GetComponent<NPCAttack>()->shots, 0);
   EXPECT_FALSE(ai->targetVisible);
@@ -31,7 +33,8 @@ TEST_F(BehaviourTest, AWallOnLayerZeroKeepsTheGuardFromEngaging) {
 
 TEST_F(BehaviourTest, ALoudShotBehindTheEnemyTurnsItOnThePlayer) {
   // Off the z axis: a turn towards a point straight along a world axis ends at once.
-  AI* ai = Enemy("Guard", {3, 0, 10}, [](AI& a) { a.standWatch = true; }, 0);  // facing away
+  AI* ai = Enemy(
+      "Guard", {3, 0, 10}, [](AI& a) { a.standWatch = true; }, 0);  // facing away
   RunFor(3);
   EXPECT_EQ(ai->GetComponent<NPCAttack>()->shots, 0) << "unalerted, the player is behind it";
   gun->FireOnce();
@@ -40,7 +43,8 @@ TEST_F(BehaviourTest, ALoudShotBehindTheEnemyTurnsItOnThePlayer) {
 }
 
 TEST_F(BehaviourTest, ASilencedShotBehindTheEnemyGoesUnheard) {
-  AI* ai = Enemy("Guard", {0, 0, 10}, [](AI& a) { a.standWatch = true; }, 0);
+  AI* ai = Enemy(
+      "Guard", {0, 0, 10}, [](AI& a) { a.standWatch = true; }, 0);
   RunFor(2);
   gun->silentShots = true;
   gun->FireOnce();
@@ -50,7 +54,8 @@ TEST_F(BehaviourTest, ASilencedShotBehindTheEnemyGoesUnheard) {
 }
 
 TEST_F(BehaviourTest, ATargetOutOfSightForSixSecondsIsGivenUp) {
-  AI* ai = Enemy("Guard", {0, 0, 10}, [](AI& a) { a.standWatch = true; }, 0);
+  AI* ai = Enemy(
+      "Guard", {0, 0, 10}, [](AI& a) { a.standWatch = true; }, 0);
   RunFor(2);
   gun->FireOnce();
   RunFor(0.5);

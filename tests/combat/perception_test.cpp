@@ -25,9 +25,9 @@ class PerceptionTest : public CombatWorld {
 TEST_F(PerceptionTest, SightNeedsAClearRayOnTheSearchLayersAndTheFieldOfView) {
   struct Case {
     const char* what;
-    float yaw;         // 180 faces the player
-    float distance;    // metres from the player
-    int wallLayer;     // -1: no wall between
+    float yaw;       // 180 faces the player
+    float distance;  // metres from the player
+    int wallLayer;   // -1: no wall between
     bool sprinting, hurt;
     bool visible, behind;
   };
@@ -44,7 +44,8 @@ TEST_F(PerceptionTest, SightNeedsAClearRayOnTheSearchLayersAndTheFieldOfView) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GameObject* wall = c.wallLayer >= 0 ? Wall("Wall", {0, 1, 5}, {4, 4, 0.5f}, c.wallLayer) : nullptr;
+    GameObject* wall =
+        c.wallLayer >= 0 ? Wall("Wall", {0, 1, 5}, {4, 4, 0.5f}, c.wallLayer) : nullptr;
     AI* ai = Watcher(c.yaw, c.distance);
     walker->sprintActive = c.sprinting;
     if (c.hurt) ai->attackedTime = Time::time();
@@ -126,8 +127,9 @@ TEST_F(PerceptionTest, NothingIsPerceivedInTheFirstSecondAfterPlacing) {
 
 TEST_F(PerceptionTest, AnEnemyOffTheMeshSaysSoAndStaysIdle) {
   AI* ai = Enemy("Lost", {200, 0, 200});
-  EXPECT_TRUE(Logged("NPC can't find Navmesh:</color> Please bake Navmesh for this scene or "
-                     "reposition NPC closer to navmesh."));
+  EXPECT_TRUE(
+      Logged("NPC can't find Navmesh:</color> Please bake Navmesh for this scene or "
+             "reposition NPC closer to navmesh."));
   RunFor(2);
   EXPECT_EQ(ai->stepInterval, 0) << "no sequence runs";
 }

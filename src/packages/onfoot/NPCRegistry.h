@@ -25,9 +25,9 @@ class NPCRegistry : public Component {
   static inline GameHooks hooks;
 
   // --- scene data
-  float cellSize = 32;          // metres
-  Ref<Transform> player;        // the on-foot player, a target for hostile factions
-  int32_t playerFaction = 1;    // the player's side
+  float cellSize = 32;        // metres
+  Ref<Transform> player;      // the on-foot player, a target for hostile factions
+  int32_t playerFaction = 1;  // the player's side
 
   // --- run-time state
   std::vector<Ref<Component>> Npcs;  // the enemies' own components, in joining order
@@ -45,9 +45,8 @@ class NPCRegistry : public Component {
   static void Reflect(Reflector<NPCRegistry>& r) {
     r.CM_FIELD(cellSize, "metres")
         .CM_FIELD(player)
-        .CM_FIELD(playerFaction).property("count", [](const NPCRegistry& g) {
-      return int32_t(g.Npcs.size());
-    });
+        .CM_FIELD(playerFaction)
+        .property("count", [](const NPCRegistry& g) { return int32_t(g.Npcs.size()); });
   }
 
  private:
