@@ -57,6 +57,8 @@ bool WeaponBehavior::FireOnce() {
       if (WeaponEffects* fx = p->weaponEffects.get())
         fx->ImpactEffect(hit.point, hit.normal, hit.transform);
   }
+  // A hit may end the level, which switches the player (and this weapon) off.
+  if (!gameObject()->activeInHierarchy()) return true;
   if (SmoothMouseLook* look = FindObjectOfType<SmoothMouseLook>()) look->AddRecoil(recoil);
   if (fireSound) {
     if (AudioSource* src = GetComponent<AudioSource>())
