@@ -135,26 +135,30 @@ ExpectationRegistrar agent(
                                  text);
     },
     [](const std::vector<Token>& args) -> std::string {
-      if (args[1].text != "destination") return "expected 'destination', found '" + args[1].text + "'";
+      if (args[1].text != "destination")
+        return "expected 'destination', found '" + args[1].text + "'";
       if (args.size() == 6 || (args.size() == 7 && args[5].text != "within"))
         return "usage: expect agent PATH destination X Y Z [within D]";
       std::string e = CheckNumbers(args, 2, 3);
       return e.empty() && args.size() == 7 ? CheckNumbers(args, 6, 1) : e;
     });
 
-ExpectationRegistrar target(
-    "target", "PATH OTHER|none", 2, 2, [](ExpectContext& ctx, const std::vector<Token>& args) {
-      GameObject* o = ctx.FindObject(args[0].text);
-      if (!o) return ExpectResult::NoObject(args[0].text);
-      AI* ai = o->GetComponent<AI>();
-      if (!ai) return ExpectResult::Error("'" + args[0].text + "' has no AI");
-      Transform* t = ai->target.get();
-      std::string have = t ? t->gameObject()->Path() : "none";
-      if (args[1].text == "none") return ExpectResult::Check(!t, "none", have);
-      GameObject* other = ctx.FindObject(args[1].text);
-      if (!other) return ExpectResult::NoObject(args[1].text);
-      return ExpectResult::Check(t == other->transform(), other->Path(), have);
-    });
+ExpectationRegistrar target("target", "PATH OTHER|none", 2, 2,
+                            [](ExpectContext& ctx, const std::vector<Token>& args) {
+                              GameObject* o = ctx.FindObject(args[0].text);
+                              if (!o) return ExpectResult::NoObject(args[0].text);
+                              AI* ai = o->GetComponent<AI>();
+                              if (!ai)
+                                return ExpectResult::Error("'" + args[0].text + "' has no AI");
+                              Transform* t = ai->target.get();
+                              std::string have = t ? t->gameObject()->Path() : "none";
+                              if (args[1].text == "none")
+                                return ExpectResult::Check(!t, "none", have);
+                              GameObject* other = ctx.FindObject(args[1].text);
+                              if (!other) return ExpectResult::NoObject(args[1].text);
+                              return ExpectResult::Check(t == other->transform(), other->Path(),
+                                                         have);
+                            });
 
 }  // namespace
 }  // namespace cm::script

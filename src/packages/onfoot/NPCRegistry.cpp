@@ -1,5 +1,6 @@
 #include "packages/onfoot/NPCRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,7 +15,7 @@ void NPCRegistry::Add(Component* member) {
 }
 
 void NPCRegistry::Rebuild() {
-  grid_.clear();
+  grids_.clear();
   live_.clear();
   positions_.clear();
   // Members that are gone are dropped from the list here, once per frame.
@@ -28,7 +29,22 @@ void NPCRegistry::Rebuild() {
     uint32_t index = uint32_t(live_.size());
     live_.emplace_back(c);
     positions_.push_back(p);
-    grid_[Key(int(std::floor(p.x / cellSize)), int(std::floor(p.z / cellSize)))].push_back(index);
+    int faction = hooks.factionOf ? hooks.factionOf(*c) : 0;
+    FactionGrid* grid = nullptr;
+    for (FactionGrid& g : grids_)
+      if (g.faction == faction) grid = &g;
+    int x = int(std::floor(p.x / cellSize)), z = int(std::floor(p.z / cellSize));
+    if (!grid) {
+      grid = &grids_.emplace_back();
+      grid->faction = faction;
+      grid->minX = grid->maxX = x;
+      grid->minZ = grid->maxZ = z;
+    }
+    grid->minX = std::min(grid->minX, x);
+    grid->maxX = std::max(grid->maxX, x);
+    grid->minZ = std::min(grid->minZ, z);
+    grid->maxZ = std::max(grid->maxZ, z);
+    grid->cells[Key(x, z)].push_back(index);
   }
   Npcs.resize(keep);
   builtFrame_ = Time::state().frameCount;
@@ -38,31 +54,31 @@ Transform* NPCRegistry::FindClosestTarget(GameObject* self, Component* selfMembe
                                           const Vector3& position, float range, int faction,
                                           Component** member) {
   if (member) *member = nullptr;
-  if (builtFrame_ != Time::state().frameCount) Rebuild();
+  if (builtFrame_ != Time::state().frameCount || cellSize <= 0) Rebuild();
   ++searches;
   if (range <= 0 || cellSize <= 0) return nullptr;
-  int x0 = int(std::floor((position.x - range) / cellSize));
-  int x1 = int(std::floor((position.x + range) / cellSize));
-  int z0 = int(std::floor((position.z - range) / cellSize));
-  int z1 = int(std::floor((position.z + range) / cellSize));
   float best = range * range;
   Component* found = nullptr;
-  for (int x = x0; x <= x1; ++x) {
-    for (int z = z0; z <= z1; ++z) {
-      auto it = grid_.find(Key(x, z));
-      if (it == grid_.end()) continue;
-      for (uint32_t i : it->second) {
-        ++candidatesVisited;
-        // Resolved again: a member destroyed earlier this frame reads as gone.
-        Component* c = live_[i].get();
-        if (!c || c == selfMember || c->gameObject() == self) continue;
-        float d2 = (positions_[i] - position).sqrMagnitude();
-        if (d2 >= best) continue;
-        if (!c->isActiveAndEnabled()) continue;
-        int other = hooks.factionOf ? hooks.factionOf(*c) : 0;
-        if (other == faction) continue;
-        best = d2;
-        found = c;
+  for (const FactionGrid& grid : grids_) {
+    if (grid.faction == faction) continue;
+    int x0 = std::max(grid.minX, int(std::floor((position.x - range) / cellSize)));
+    int x1 = std::min(grid.maxX, int(std::floor((position.x + range) / cellSize)));
+    int z0 = std::max(grid.minZ, int(std::floor((position.z - range) / cellSize)));
+    int z1 = std::min(grid.maxZ, int(std::floor((position.z + range) / cellSize)));
+    for (int x = x0; x <= x1; ++x) {
+      for (int z = z0; z <= z1; ++z) {
+        auto it = grid.cells.find(Key(x, z));
+        if (it == grid.cells.end()) continue;
+        for (uint32_t i : it->second) {
+          ++candidatesVisited;
+          // Resolved again: a member destroyed earlier this frame reads as gone.
+          Component* c = live_[i].get();
+          if (!c || c == selfMember || c->gameObject() == self) continue;
+          float d2 = (positions_[i] - position).sqrMagnitude();
+          if (d2 >= best || !c->isActiveAndEnabled()) continue;
+          best = d2;
+          found = c;
+        }
       }
     }
   }

@@ -2,10 +2,11 @@
 // The enemy registry (on the object named "NPC Manager"): the list of the
 // scene's enemies and the search for the nearest hostile one.
 //
-// The search stands on a uniform grid of `cellSize` metres rebuilt at most
-// once per frame from the members' positions, so one search looks only at
-// the cells within its range instead of at every enemy. Two members are
-// hostile when their factions differ (hooks.factionOf, installed by the
+// The search stands on one uniform grid of `cellSize` metres per faction,
+// rebuilt at most once per frame from the members' positions: a search
+// looks only at the cells of hostile factions within its range (and within
+// the cells those factions occupy) instead of at every enemy. Two members
+// are hostile when their factions differ (hooks.factionOf, installed by the
 // game); dead, disabled and inactive members are skipped.
 #include <cstdint>
 #include <functional>
@@ -52,7 +53,12 @@ class NPCRegistry : public Component {
  private:
   void Rebuild();
   static int64_t Key(int x, int z) { return (int64_t(x) << 32) ^ int64_t(uint32_t(z)); }
-  std::unordered_map<int64_t, std::vector<uint32_t>> grid_;
+  struct FactionGrid {
+    int faction = 0;
+    int minX = 0, maxX = 0, minZ = 0, maxZ = 0;  // occupied cells
+    std::unordered_map<int64_t, std::vector<uint32_t>> cells;
+  };
+  std::vector<FactionGrid> grids_;
   std::vector<Ref<Component>> live_;  // members resolved at the last rebuild
   std::vector<Vector3> positions_;
   int64_t builtFrame_ = -1;
