@@ -107,6 +107,9 @@ void AI::PlayerCollisions() {
   cm::FPSWalker* walker = FPSWalker.get();
   CapsuleCollider* capsule = walker ? walker->capsule.get() : nullptr;
   if (!playerObj || !playerObj->activeInHierarchy() || collisionState || !capsule) return;
+  // Colliders join the physics world at its next step; the cycle that runs
+  // inside SpawnNPC (during the enemy's own enable) leaves this to the next.
+  if (Time::time() <= spawnTime) return;
   for (const Ref<Collider>& c : colliders)
     if (Collider* col = c.get()) Physics::IgnoreCollision(col, capsule);
   collisionState = true;

@@ -18,6 +18,7 @@ void CharacterDamage::ApplyDamage(const DamageInfo& hit) {
   if (hooks.onHit) hooks.onHit(*this, hit);
   if (hitPoints >= 1 || dead) return;
   dead = true;
+  deathTime = Time::time();
   log::Infof("death: '{}' died", gameObject()->Path());
   if (auto* agent = GetComponent<NavMeshAgent>()) agent->setEnabled(false);
   for (Collider* c : gameObject()->GetComponentsInChildren<Collider>()) c->setEnabled(false);

@@ -34,6 +34,7 @@ class CharacterDamage : public Component {
   // --- run-time state
   float initialHitPoints = 100;  // hit points when the component started
   bool dead = false;
+  float deathTime = 0;  // when it died
   float lastDamage = 0;
   Ref<Transform> lastAttacker;
 

@@ -11,8 +11,9 @@ void InputControl::Update() {
   };
   moveX = axis("d", "a");
   moveY = axis("w", "s");
-  lookX = Input::GetAxisRaw("Mouse X");
-  lookY = Input::GetAxisRaw("Mouse Y");
+  const float keyLook = keyLookSpeed * Time::deltaTime();
+  lookX = Input::GetAxisRaw("Mouse X") + axis("right", "left") * keyLook;
+  lookY = Input::GetAxisRaw("Mouse Y") + axis("up", "down") * keyLook;
   sprintHold = Input::GetKey("left shift");
   crouchPress = Input::GetKeyDown("c");
   jumpPress = Input::GetKeyDown("space");

@@ -4,7 +4,7 @@
 // Hosts without a keyboard (touch controls, the runner) write the same
 // fields; with `readDevices` off nothing is read from the devices.
 //
-//   move        W A S D          look         mouse (axes "Mouse X/Y")
+//   move        W A S D          look         mouse (axes "Mouse X/Y") or arrow keys
 //   sprint      left shift       fire / zoom  mouse 0 / mouse 1
 //   crouch      C                reload       R
 //   jump        space            weapon       1 2 3 4
@@ -21,6 +21,7 @@ class InputControl : public Component {
  public:
   // --- scene data
   bool readDevices = true;  // read keyboard and mouse each frame
+  float keyLookSpeed = 40;  // look units per second from the arrow keys
 
   // --- run-time state (this frame)
   float moveX = 0, moveY = 0;  // -1..1 sideways, forwards
@@ -36,6 +37,7 @@ class InputControl : public Component {
 
   static void Reflect(Reflector<InputControl>& r) {
     r.CM_FIELD(readDevices)
+        .CM_FIELD(keyLookSpeed)
         .property("moveX", [](const InputControl& i) { return i.moveX; })
         .property("moveY", [](const InputControl& i) { return i.moveY; })
         .property("fireHold", [](const InputControl& i) { return i.fireHold; });

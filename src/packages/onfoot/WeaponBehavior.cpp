@@ -12,7 +12,7 @@
 namespace cm {
 
 void WeaponBehavior::Update() {
-  InputControl* in = FindObjectOfType<InputControl>();
+  InputControl* in = GetComponentInParent<InputControl>();
   if (!in || !in->readDevices) return;
   if (in->reloadPress) Reload();
   if (in->fireHold) FireOnce();

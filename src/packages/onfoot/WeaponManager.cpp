@@ -1,5 +1,6 @@
 #include "packages/onfoot/WeaponManager.h"
 
+#include "packages/onfoot/InputControl.h"
 #include "packages/onfoot/WeaponBehavior.h"
 #include "platform/log.h"
 
@@ -61,6 +62,14 @@ Routine WeaponManager::SelectWeapon(int32_t weaponNumber, bool isOffhandThrow) {
   }
   switching = false;
   Show(weaponNumber);
+}
+
+void WeaponManager::Update() {
+  static constexpr int32_t kKeyWeapons[] = {0, 1, 2, 3, 5};
+  InputControl* in = GetComponentInParent<InputControl>();
+  if (!in || in->selectWeapon < 1 || in->selectWeapon > 4) return;
+  int32_t number = kKeyWeapons[in->selectWeapon];
+  if (number != currentWeapon && HasWeapon(number)) StartCoroutine(SelectWeapon(number, false));
 }
 
 WeaponBehavior* WeaponManager::CurrentWeaponBehavior() const {

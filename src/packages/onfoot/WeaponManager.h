@@ -34,6 +34,8 @@ class WeaponManager : public Component {
 
   // Shows firstWeapon at once.
   void Start() override;
+  // The player's number keys: 1 knife, 2 pistol, 3 shotgun, 4 AK-47.
+  void Update() override;
 
   // The timed switch to weapon `weaponNumber`. Start it on any component:
   // `StartCoroutine(manager->SelectWeapon(n, false))`; it stays safe if the
