@@ -24,6 +24,10 @@ void InstallCombatHooks() {
     }
     ai->waypointGroup = route ? route->GetComponent<WaypointGroup>() : nullptr;
   };
+  // The player's use key on an enemy commands it (a friend follows or stays).
+  FPSPlayer::hooks.onUse = [](FPSPlayer&, GameObject& used) {
+    if (AI* ai = used.GetComponentInParent<AI>()) ai->CommandNPC();
+  };
   // Hits turn the enemy on its attacker; a death advances the level.
   CharacterDamage::hooks.onHit = [](CharacterDamage& health, const DamageInfo& hit) {
     if (AI* ai = health.GetComponent<AI>()) ai->ReactToDamage(hit);

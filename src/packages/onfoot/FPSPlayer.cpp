@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "packages/onfoot/InputControl.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 
 namespace cm {
 
@@ -10,6 +12,20 @@ namespace cm {
 
 void FPSPlayer::Start() {
   if (hooks.levelIndex && hooks.levelIndex() == kLastLevelIndex) hitPoints = kLastLevelHitPoints;
+}
+
+void FPSPlayer::Update() {
+  InputControl* in = GetComponent<InputControl>();
+  if (!in || !in->usePress || !hooks.onUse || dead) return;
+  GameObject* weapons = weaponObj.get();
+  Transform* view =
+      weapons && weapons->transform()->parent() ? weapons->transform()->parent() : transform();
+  RaycastHit hit;
+  const int notSelf = ~((1 << 2) | (1 << gameObject()->layer()));
+  if (!Physics::Raycast(view->position(), view->forward(), hit, useDistance, notSelf,
+                        QueryTriggerInteraction::Ignore))
+    return;
+  if (hit.collider) hooks.onUse(*this, *hit.collider->gameObject());
 }
 
 void FPSPlayer::ApplyDamage(float damage) {

@@ -31,6 +31,9 @@ class FPSPlayer : public Component {
   struct GameHooks {
     std::function<int32_t()> levelIndex;      // index of the level being played, read at Start
     std::function<void(FPSPlayer&)> onDeath;  // the player's hit points fell below 1
+    // The player used (pressed the use key at) `used`, the first thing
+    // within useDistance along his view.
+    std::function<void(FPSPlayer&, GameObject& used)> onUse;
   };
   static inline GameHooks hooks;
 
@@ -41,6 +44,7 @@ class FPSPlayer : public Component {
   Ref<WeaponManager> weaponManager;     // the player's weapons, on weaponObj or below it
   Ref<WeaponEffects> weaponEffects;     // explosions, impacts and decals of the player's world
   bool removePrefabRoot = true;         // the player object sits at the scene root (no parent)
+  float useDistance = 2.5f;             // metres: reach of the use key
 
   // --- run-time state written by aiming and the weapons
   bool zoomed = false;              // aiming through the sights
@@ -53,6 +57,9 @@ class FPSPlayer : public Component {
   // kLastLevelHitPoints.
   void Start() override;
 
+  // The use key: the first collider along the view within useDistance.
+  void Update() override;
+
   // One damage step (see above).
   void ApplyDamage(float damage);
 
@@ -63,6 +70,7 @@ class FPSPlayer : public Component {
         .CM_FIELD(weaponManager)
         .CM_FIELD(weaponEffects)
         .CM_FIELD(removePrefabRoot)
+        .CM_FIELD(useDistance, "metres")
         .property("zoomed", [](const FPSPlayer& p) { return p.zoomed; })
         .property("dead", [](const FPSPlayer& p) { return p.dead; })
         .CM_METHOD(ApplyDamage);
