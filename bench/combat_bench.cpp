@@ -150,6 +150,8 @@ void BM_PatrolFrame(benchmark::State& state) {
   CombatCity city(int(state.range(0)));
   for (auto _ : state) city.engine->Step(1.0 / 60);
   state.counters["bake_s"] = city.bakeSeconds;
+  state.counters["tiles"] = city.nav->bakeStats().tiles;
+  state.counters["polygons"] = city.nav->bakeStats().polygons;
   state.counters["us_per_enemy"] = benchmark::Counter(
       double(state.iterations()) * double(state.range(0)),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
@@ -183,11 +185,12 @@ void BM_BlastAmong500(benchmark::State& state) {
     e->isGrenade = false;  // rocket mode: every body in reach, cover ignored
     e->damageDelay = 0;
     o->SetActive(true);
+    Ref<GameObject> barrel = o;
     engine.Step(1.0 / 60);  // start-up and trigger
     state.ResumeTiming();
     engine.Step(1.0 / 60);  // the blast
     state.PauseTiming();
-    Destroy(o);
+    if (GameObject* still = barrel.get()) Destroy(still);  // a spent rocket removes itself
     engine.Step(1.0 / 60);
     state.ResumeTiming();
   }
