@@ -1,11 +1,13 @@
 // Doors with the level's keys, the pick-up offer, ammunition pickups at
 // their spawn points in turn, the pickup glow and spent effects.
+#include "combat/AI.h"
 #include "combat/CombatTypes.h"
 #include "combat/DoorScript.h"
 #include "combat/Pickups.h"
 #include "combat/ZoneTriggers.h"
 #include "core/game_scene_fixture.h"
 #include "platform/animation.h"
+#include "platform/navigation.h"
 #include "platform/physics.h"
 
 namespace cm::test {
@@ -191,6 +193,58 @@ TEST_F(PickupTest, ASpentEffectGoesAfterTwoSecondsOrAtOnceOnZ) {
   EXPECT_NE(slow, nullptr);
   Frames(65);
   EXPECT_EQ(slow, nullptr);
+}
+
+}  // namespace
+}  // namespace cm::test
+
+namespace cm::test {
+namespace {
+
+// The level view's enemy placement hands the main enemy its patrol route
+// through the hook combat installs; once activated the enemy walks it.
+class LevelEnemyTest : public GameSceneTest {
+ protected:
+  LevelEnemyTest() {
+    RegisterCombatTypes();
+    engine.AddModule(std::make_unique<PhysicsWorld>(engine));
+    engine.AddModule(std::make_unique<NavigationSystem>(engine));
+    GameObject* floor = Loose("Floor");
+    floor->transform()->setPosition({0, -0.5f, 0});
+    floor->AddComponent<NavMeshSource>()->size = {60, 1, 60};
+    BeginScene({.levelModel = true});
+    AddLevels(1, 1, 0);
+    WakeScene();
+    Frames(1);
+  }
+};
+
+TEST_F(LevelEnemyTest, TheMainEnemyGetsItsRouteAndWalksIt) {
+  GameObject* enemy = Loose("MainEnemy", false);
+  enemy->AddComponent<NavMeshAgent>();
+  enemy->AddComponent<CapsuleCollider>();
+  auto* ai = enemy->AddComponent<AI>();
+  GameObject* route = Loose("Route");
+  auto* group = route->AddComponent<WaypointGroup>();
+  for (float x : {10.0f, 20.0f}) {
+    GameObject* w = Loose("W");
+    w->transform()->setPosition({x, 0, 5});
+    group->wayPoints.emplace_back(w->transform());
+  }
+  GameObject* post = Loose("Post");
+  post->transform()->setPosition({5, 0, 5});
+  general->Enemy = enemy;
+  LevelView* view = levelModel->CurrentLevelInfo.get();
+  view->WaypointPath = route;
+  view->EnemyPosition = post->transform();
+  view->isForcePosition = true;
+  view->SetEnemyPoisitionAndWaypoints();
+  EXPECT_FALSE(enemy->activeSelf()) << "left inactive for a destination to wake";
+  EXPECT_EQ(ai->waypointGroup.get(), group);
+  enemy->SetActive(true);
+  Frames(30);
+  EXPECT_EQ(ai->curWayPoint.get(), group->wayPoints[0].get());
+  EXPECT_LT(Vector3::Distance(ai->agent->destination(), {10, 0, 5}), 0.5f);
 }
 
 }  // namespace
