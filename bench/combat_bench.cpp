@@ -8,6 +8,7 @@
 //   ./build/default/bench/combat_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -145,7 +146,8 @@ struct CombatCity {
   }
 };
 
-// One frame (1/60 s) of N patrolling enemies; the figure is per frame.
+// One frame (1/60 s) of N patrolling enemies; the figure is per frame. N = 0
+// is the city alone (physics step over 2,000 buildings, navigation step).
 void BM_PatrolFrame(benchmark::State& state) {
   CombatCity city(int(state.range(0)));
   for (auto _ : state) city.engine->Step(1.0 / 60);
@@ -153,10 +155,10 @@ void BM_PatrolFrame(benchmark::State& state) {
   state.counters["tiles"] = city.nav->bakeStats().tiles;
   state.counters["polygons"] = city.nav->bakeStats().polygons;
   state.counters["us_per_enemy"] = benchmark::Counter(
-      double(state.iterations()) * double(state.range(0)),
+      double(state.iterations()) * double(std::max<int64_t>(1, state.range(0))),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
-BENCHMARK(BM_PatrolFrame)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PatrolFrame)->Arg(0)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // One blast among 500 character bodies within its reach.
 void BM_BlastAmong500(benchmark::State& state) {
