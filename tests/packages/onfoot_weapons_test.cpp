@@ -181,5 +181,48 @@ TEST_F(OnFootWorld, ASpawnerPlacesWavesAndWaitsForTheDead) {
   EXPECT_EQ(woken, 4);
 }
 
+TEST_F(OnFootWorld, PropsTakeHitsTheirOwnWay) {
+  // A breakable prop breaks at 0 hit points; a fruit falls at the first hit;
+  // a mine goes off at a hit or at a character stepping in, switching its
+  // blast on where it lay.
+  GameObject* crate = engine.CreateGameObject("Crate");
+  auto* breakable = crate->AddComponent<BreakableObject>();
+  breakable->hitPoints = 30;
+  GameObject* fruit = engine.CreateGameObject("Fruit");
+  auto* fruitBody = fruit->AddComponent<Rigidbody>();
+  fruitBody->isKinematic = true;
+  auto* falling = fruit->AddComponent<FallingFruit>();
+  DamageInfo hit;
+  hit.damage = 20;
+  EXPECT_TRUE(ApplyHit(crate, hit));
+  EXPECT_FALSE(breakable->broken);
+  EXPECT_TRUE(ApplyHit(crate, hit));
+  EXPECT_TRUE(breakable->broken);
+  EXPECT_TRUE(ApplyHit(fruit, hit));
+  EXPECT_TRUE(falling->fallen);
+  EXPECT_FALSE(fruitBody->isKinematic);
+  for (const char* tag : {"Flesh", "Player", "Untagged"}) {
+    SCOPED_TRACE(tag);
+    GameObject* mineObject = engine.CreateGameObject("Mine");
+    mineObject->transform()->setPosition({7, 0, 7});
+    auto* mine = mineObject->AddComponent<MineExplosion>();
+    GameObject* blast = engine.CreateGameObject("Blast");
+    blast->SetActive(false);
+    mine->explosionObj = blast;
+    GameObject* walker = engine.CreateGameObject("Walker");
+    walker->setTag(tag);
+    mine->OnTriggerEnter(walker->AddComponent<BoxCollider>());
+    bool goesOff = std::string(tag) != "Untagged";
+    EXPECT_EQ(mine->exploded, goesOff);
+    EXPECT_EQ(blast->activeSelf(), goesOff);
+    if (goesOff) {
+      EXPECT_LT(Vector3::Distance(blast->transform()->position(), {7, 0, 7}), 1e-4f);
+    }
+    Frames(1);
+  }
+  GameObject* nothing = engine.CreateGameObject("Rock");
+  EXPECT_FALSE(ApplyHit(nothing, hit)) << "nothing there takes damage";
+}
+
 }  // namespace
 }  // namespace cm::test
