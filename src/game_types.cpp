@@ -3,6 +3,7 @@
 #include "ads/AdsTypes.h"
 #include "ads/ServiceTypes.h"
 #include "audio/AudioTypes.h"
+#include "combat/CombatTypes.h"
 #include "core/CoreTypes.h"
 #include "core/EffectTypes.h"
 #include "core/LevelTypes.h"
@@ -13,6 +14,7 @@
 #include "packages/packages.h"
 #include "platform/host.h"
 #include "platform/standard_kinds.h"
+#include "vehicles/CameraControl.h"
 #include "vehicles/VehicleTypes.h"
 
 namespace cm {
@@ -34,6 +36,8 @@ void RegisterGame() {
     RegisterFrontendMenuTypes();
     RegisterFrontendSelectionTypes();
     RegisterServiceTypes();
+    RegisterCameraControlTypes();
+    RegisterCombatTypes();
   });
   // The ad manager also installs the simulated ad networks into every host.
   RegisterAdsTypes();

@@ -1,5 +1,7 @@
 #include "viewer_scene.h"
 
+#include "viewer_combat.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -199,6 +201,7 @@ void SceneRenderer::collect(Engine& engine) {
       item.model = mesh ? BoxMatrix(t, mesh->boundsCenter, mesh->boundsSize)
                         : BoxMatrix(t, Vector3::zero(), Vector3::one());
     }
+    item.model = CombatPose(r, Time::time()) * item.model;
     items_.push_back(item);
   };
   for (MeshRenderer* r : engine.FindObjectsOfType<MeshRenderer>()) {

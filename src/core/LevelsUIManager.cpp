@@ -1,21 +1,31 @@
 #include "core/LevelsUIManager.h"
 
+#include "core/GameController.h"
 #include "core/LevelsController.h"
 #include "core/Singleton.h"
 #include "packages/onfoot/onfoot.h"
 #include "platform/log.h"
+#include "vehicles/CameraControl.h"
 
 namespace cm {
 
 namespace {
 
-// The on-foot player's weapon manager, held by the on-foot player component.
-// There is one on-foot player per gameplay scene; it is found directly
-// rather than through the on-foot camera rig's camera component.
+// The on-foot player's weapon manager, reached the way every component
+// reaches the on-foot player: GameController.instance.fpsCamera, the camera
+// control on it, its player component, that component's weapon manager.
 WeaponManager* FindWeaponManager() {
-  auto* player = FindObjectOfType<FPSPlayer>(/*includeInactive=*/true);
+  GameController* gc = GameController::instance.get();
+  Transform* rig = gc ? gc->fpsCamera.get() : nullptr;
+  CameraControl* camera = rig ? rig->gameObject()->GetComponent<CameraControl>() : nullptr;
+  if (!camera) {
+    log::Error("LevelsUIManager: no on-foot camera control on GameController.fpsCamera");
+    return nullptr;
+  }
+  camera->ResolveReferences();
+  FPSPlayer* player = camera->PlayerComponent.get();
   if (!player) {
-    log::Error("LevelsUIManager: no on-foot player to give the weapon to");
+    log::Error("LevelsUIManager: the on-foot camera control has no player component");
     return nullptr;
   }
   if (!player->weaponManager) {

@@ -13,6 +13,7 @@
 #include "core/LevelTypes.h"
 #include "core/LevelView.h"
 #include "core/LevelsUIManager.h"
+#include "fps_rig.h"
 #include "core/PlayerController.h"
 #include "core/SavedKeys.h"
 #include "game_scene_fixture.h"
@@ -96,6 +97,7 @@ class DestinationTest : public test::GameSceneTest {
       manager->weaponOrder.push_back(Child("W" + std::to_string(i), arms, false));
     fps->weaponManager = manager;
     playerController->players[2].Player->AddComponent<FPSThings>()->FpsAllThings = {onFoot};
+    test::MakeFpsRig(engine, onFoot);
   }
 
   // Makes destination `index` the current one, as the level progression does.

@@ -17,6 +17,7 @@
 #include "core/SavedKeys.h"
 #include "frontend/LevelSelection.h"
 #include "game_scene_fixture.h"
+#include "fps_rig.h"
 #include "packages/onfoot/onfoot.h"
 #include "platform/store.h"
 #include "platform/ui.h"
@@ -344,9 +345,10 @@ class LevelsUIManagerTest : public test::EngineTest {
     return ui;
   }
 
-  // The on-foot player with weapon objects for package numbers 0..5.
-  WeaponManager* MakeOnFootPlayer() {
-    GameObject* player = engine.CreateGameObject("FPSPlayer");
+  // An on-foot player with weapon objects for package numbers 0..5; with
+  // `onCamera` the on-foot camera rig names it.
+  WeaponManager* MakeOnFootPlayer(bool onCamera = true, const char* name = "FPSPlayer") {
+    GameObject* player = engine.CreateGameObject(name);
     player->SetActive(false);
     auto* fps = player->AddComponent<FPSPlayer>();
     GameObject* weapons = engine.CreateGameObject("Weapons", player->transform());
@@ -356,6 +358,7 @@ class LevelsUIManagerTest : public test::EngineTest {
           engine.CreateGameObject("W" + std::to_string(i), weapons->transform()));
     fps->weaponManager = manager;
     player->SetActive(true);
+    if (onCamera) test::MakeFpsRig(engine, player);
     return manager;
   }
 
@@ -401,11 +404,23 @@ TEST_F(LevelsUIManagerTest, SelectWeaponSetsTheFirstWeaponAndRunsATimedSwitch) {
   EXPECT_TRUE(manager->weaponOrder[5]->activeSelf());
 }
 
-TEST_F(LevelsUIManagerTest, SelectWeaponWithoutAnOnFootPlayerOnlyRecordsTheNumber) {
+TEST_F(LevelsUIManagerTest, SelectWeaponWithoutAnOnFootCameraOnlyRecordsTheNumber) {
   LevelsUIManager* ui = MakeInterface(1);
+  MakeOnFootPlayer(/*onCamera=*/false);  // a player, but no camera rig naming it
   ui->SelectWeapon(3);
   EXPECT_EQ(ui->weaponNo, 3);
-  EXPECT_TRUE(Logged("no on-foot player"));
+  EXPECT_TRUE(Logged("no on-foot camera control"));
+}
+
+TEST_F(LevelsUIManagerTest, SelectWeaponArmsThePlayerTheCameraNamesNotTheFirstFound) {
+  LevelsUIManager* ui = MakeInterface(1);
+  WeaponManager* other = MakeOnFootPlayer(/*onCamera=*/false, "Bystander");
+  WeaponManager* named = MakeOnFootPlayer(/*onCamera=*/true, "FPSPlayer");
+  Frames(1);
+  ui->SelectWeapon(2);
+  Frames(int(named->switchTime * 60) + 5);
+  EXPECT_EQ(named->currentWeapon, 2);
+  EXPECT_EQ(other->currentWeapon, 0);
 }
 
 }  // namespace

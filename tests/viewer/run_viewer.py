@@ -129,6 +129,24 @@ def check_ad_panel(width, height, pixels):
     return None
 
 
+def check_combat(width, height, pixels):
+    problem = check_picture(width, height, pixels)
+    if problem:
+        return problem
+    # The enemy: its reddish-brown suit near the middle of the view.
+    suit = sum(1 for y in range(height // 4, 3 * height // 4) for x in range(width // 4, 3 * width // 4)
+               for r, g, b in [pixels[y * width + x]] if r > 40 and r > 1.6 * g and r > 1.6 * b)
+    if suit < 150:
+        return "no enemy in view (%d suit-coloured pixels)" % suit
+    # The weapon in hand: dark gun metal in the lower right quarter.
+    # (rows run bottom-up in the file)
+    gun = sum(1 for y in range(0, height // 2) for x in range(width // 2, width)
+              if max(pixels[y * width + x]) < 60)
+    if gun < 2000:
+        return "no weapon in hand (%d gun-coloured pixels)" % gun
+    return None
+
+
 def main():
     exe, out, check = sys.argv[1], sys.argv[2], sys.argv[3]
     args = sys.argv[4:]
@@ -149,7 +167,8 @@ def main():
         print("no screenshot was written to %s" % out)
         return 1
     width, height, pixels = (read_png if out.endswith(".png") else read_bmp)(out)
-    problem = (check_splash if check == "splash" else check_ad_panel)(width, height, pixels)
+    checks = {"splash": check_splash, "ad-panel": check_ad_panel, "combat": check_combat}
+    problem = checks[check](width, height, pixels)
     if problem:
         print("%s: %s" % (out, problem))
         return 1

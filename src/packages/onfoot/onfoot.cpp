@@ -1,100 +1,63 @@
 #include "packages/onfoot/onfoot.h"
 
-#include <cmath>
-
-#include "packages/minimap/minimap.h"
-#include "packages/vehicle_cameras/vehicle_cameras.h"
-#include "platform/log.h"
+#include "platform/physics.h"
 
 namespace cm {
 
-// --- FPSPlayer -----------------------------------------------------------------
-
-void FPSPlayer::Start() {
-  if (hooks.levelIndex && hooks.levelIndex() == kLastLevelIndex) hitPoints = kLastLevelHitPoints;
-}
-
-void FPSPlayer::ApplyDamage(float damage) {
-  if (hitPoints < 1) return;  // already dead: a second death would end the level twice
-  if (Slider* bar = healthBar.get()) bar->setValue(std::trunc(hitPoints));
-  hitPoints -= damage;
-  if (hitPoints >= 1) return;
-  dead = true;
-  log::Infof("FPSPlayer '{}' died", gameObject()->Path());
-  if (hooks.onDeath) hooks.onDeath(*this);
-}
-
-// --- WeaponManager -----------------------------------------------------------------
-
-bool WeaponManager::HasWeapon(int32_t weaponNumber) const {
-  if (weaponNumber == 0) return true;
-  return weaponNumber > 0 && size_t(weaponNumber) < weaponOrder.size() &&
-         weaponOrder[size_t(weaponNumber)].get() != nullptr;
-}
-
-void WeaponManager::Show(int32_t weaponNumber) {
-  for (size_t i = 0; i < weaponOrder.size(); ++i)
-    if (GameObject* w = weaponOrder[i].get()) w->SetActive(int32_t(i) == weaponNumber);
-  currentWeapon = weaponNumber;
-}
-
-void WeaponManager::Start() {
-  if (!HasWeapon(firstWeapon)) {
-    log::Warnf("WeaponManager '{}': first weapon {} does not exist, starting with no weapon",
-               gameObject()->Path(), firstWeapon);
-    Show(0);
-    return;
+bool ApplyHit(GameObject* target, const DamageInfo& hit) {
+  if (!target) return false;
+  if (auto* part = target->GetComponent<LocationDamage>()) {
+    part->ApplyDamage(hit);
+    return true;
   }
-  Show(firstWeapon);
-}
-
-void WeaponManager::SetWeapon(int32_t weaponNumber) {
-  if (!HasWeapon(weaponNumber)) {
-    log::Warnf("WeaponManager '{}': no weapon {}", gameObject()->Path(), weaponNumber);
-    return;
+  if (auto* character = target->GetComponentInParent<CharacterDamage>()) {
+    character->ApplyDamage(hit);
+    return true;
   }
-  ++switchSerial_;
-  switching = false;
-  Show(weaponNumber);
-}
-
-Routine WeaponManager::SelectWeapon(int32_t weaponNumber, bool isOffhandThrow) {
-  if (isOffhandThrow) {
-    log::Warnf("WeaponManager '{}': off-hand throws are not available; weapon {} not selected",
-               gameObject()->Path(), weaponNumber);
-    co_return;
+  if (auto* player = target->GetComponentInParent<FPSPlayer>()) {
+    player->ApplyDamage(hit.damage);
+    return true;
   }
-  if (!HasWeapon(weaponNumber)) {
-    log::Warnf("WeaponManager '{}': no weapon {}", gameObject()->Path(), weaponNumber);
-    co_return;
+  if (auto* prop = target->GetComponent<BreakableObject>()) {
+    prop->ApplyDamage(hit.damage);
+    return true;
   }
-  // The routine may run on another component; the manager can die meanwhile.
-  Ref<WeaponManager> self(this);
-  const uint32_t serial = ++switchSerial_;
-  switching = true;
-  const bool inHand = currentWeapon != 0 && currentWeapon != weaponNumber &&
-                      HasWeapon(currentWeapon) && switchTime > 0;
-  if (inHand) {
-    co_await WaitForSeconds(switchTime);
-    if (!self || switchSerial_ != serial) co_return;  // gone, or a newer switch took over
+  if (auto* fruit = target->GetComponent<FallingFruit>()) {
+    fruit->ApplyDamage(hit.damage);
+    return true;
   }
-  switching = false;
-  Show(weaponNumber);
+  if (auto* mine = target->GetComponent<MineExplosion>()) {
+    mine->ApplyDamage(hit.damage);
+    return true;
+  }
+  return damageHooks.applyToGameObject && damageHooks.applyToGameObject(*target, hit);
 }
-
-// --- FPSThings -----------------------------------------------------------------
-
-void FPSThings::ActivateThings(bool val) {
-  for (const Ref<GameObject>& thing : FpsAllThings)
-    if (GameObject* o = thing.get()) o->SetActive(val);
-}
-
-// --- registration ------------------------------------------------------------------
 
 void RegisterOnFootTypes() {
   Register<FPSPlayer>();
   Register<WeaponManager>();
   Register<FPSThings>();
+  Register<InputControl>();
+  Register<SmoothMouseLook>();
+  Register<FPSWalker>();
+  Register<Ironsights>();
+  Register<WeaponSway>();
+  Register<VisibleBody>();
+  Register<WeaponBehavior>();
+  Register<WeaponEffects>();
+  Register<Decal>();
+  Register<CharacterDamage>();
+  Register<LocationDamage>();
+  Register<NPCAttack>();
+  Register<NPCRegistry>();
+  Register<NPCSpawner>();
+  Register<WaypointGroup>();
+  Register<ObjectPool>();
+  Register<BreakableObject>();
+  Register<FallingFruit>();
+  Register<MineExplosion>();
+  Register<ArrowObject>();
+  Register<GrenadeObject>();
 }
 
 }  // namespace cm

@@ -1,0 +1,35 @@
+#include "packages/onfoot/InputControl.h"
+
+#include "platform/input.h"
+
+namespace cm {
+
+void InputControl::Update() {
+  if (!readDevices) return;
+  auto axis = [](const char* plus, const char* minus) {
+    return (Input::GetKey(plus) ? 1.0f : 0.0f) - (Input::GetKey(minus) ? 1.0f : 0.0f);
+  };
+  moveX = axis("d", "a");
+  moveY = axis("w", "s");
+  const float keyLook = keyLookSpeed * Time::deltaTime();
+  lookX = Input::GetAxisRaw("Mouse X") + axis("right", "left") * keyLook;
+  lookY = Input::GetAxisRaw("Mouse Y") + axis("up", "down") * keyLook;
+  sprintHold = Input::GetKey("left shift");
+  crouchPress = Input::GetKeyDown("c");
+  jumpPress = Input::GetKeyDown("space");
+  leanLeftHold = Input::GetKey("q");
+  leanRightHold = Input::GetKey("e");
+  fireHold = Input::GetMouseButton(0);
+  zoomHold = Input::GetMouseButton(1);
+  reloadPress = Input::GetKeyDown("r");
+  grenadeHold = Input::GetKey("g");
+  usePress = Input::GetKeyDown("f");
+  toggleCameraPress = Input::GetKeyDown("v");
+  toggleCameraHold = Input::GetKey("v");
+  selectWeapon = -1;
+  static const char* const kNumbers[] = {"1", "2", "3", "4"};
+  for (int i = 0; i < 4; ++i)
+    if (Input::GetKeyDown(kNumbers[i])) selectWeapon = i + 1;
+}
+
+}  // namespace cm

@@ -1,0 +1,96 @@
+#include "packages/onfoot/NPCRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace cm {
+
+void NPCRegistry::Add(Component* member) {
+  if (!member) return;
+  for (const Ref<Component>& m : Npcs)
+    if (m.get() == member) return;
+  Npcs.emplace_back(member);
+  builtFrame_ = -1;
+}
+
+void NPCRegistry::Rebuild() {
+  grids_.clear();
+  live_.clear();
+  positions_.clear();
+  // Members that are gone are dropped from the list here, once per frame.
+  size_t keep = 0;
+  for (size_t i = 0; i < Npcs.size(); ++i) {
+    Component* c = Npcs[i].get();
+    if (!c) continue;
+    Npcs[keep++] = Npcs[i];
+    if (!c->isActiveAndEnabled()) continue;
+    Vector3 p = c->transform()->position();
+    uint32_t index = uint32_t(live_.size());
+    live_.emplace_back(c);
+    positions_.push_back(p);
+    int faction = hooks.factionOf ? hooks.factionOf(*c) : 0;
+    FactionGrid* grid = nullptr;
+    for (FactionGrid& g : grids_)
+      if (g.faction == faction) grid = &g;
+    int x = int(std::floor(p.x / cellSize)), z = int(std::floor(p.z / cellSize));
+    if (!grid) {
+      grid = &grids_.emplace_back();
+      grid->faction = faction;
+      grid->minX = grid->maxX = x;
+      grid->minZ = grid->maxZ = z;
+    }
+    grid->minX = std::min(grid->minX, x);
+    grid->maxX = std::max(grid->maxX, x);
+    grid->minZ = std::min(grid->minZ, z);
+    grid->maxZ = std::max(grid->maxZ, z);
+    grid->cells[Key(x, z)].push_back(index);
+  }
+  Npcs.resize(keep);
+  builtFrame_ = Time::state().frameCount;
+}
+
+Transform* NPCRegistry::FindClosestTarget(GameObject* self, Component* selfMember,
+                                          const Vector3& position, float range, int faction,
+                                          Component** member) {
+  if (member) *member = nullptr;
+  if (builtFrame_ != Time::state().frameCount || cellSize <= 0) Rebuild();
+  ++searches;
+  if (range <= 0 || cellSize <= 0) return nullptr;
+  float best = range * range;
+  Component* found = nullptr;
+  for (const FactionGrid& grid : grids_) {
+    if (grid.faction == faction) continue;
+    int x0 = std::max(grid.minX, int(std::floor((position.x - range) / cellSize)));
+    int x1 = std::min(grid.maxX, int(std::floor((position.x + range) / cellSize)));
+    int z0 = std::max(grid.minZ, int(std::floor((position.z - range) / cellSize)));
+    int z1 = std::min(grid.maxZ, int(std::floor((position.z + range) / cellSize)));
+    for (int x = x0; x <= x1; ++x) {
+      for (int z = z0; z <= z1; ++z) {
+        auto it = grid.cells.find(Key(x, z));
+        if (it == grid.cells.end()) continue;
+        for (uint32_t i : it->second) {
+          ++candidatesVisited;
+          // Resolved again: a member destroyed earlier this frame reads as gone.
+          Component* c = live_[i].get();
+          if (!c || c == selfMember || c->gameObject() == self) continue;
+          float d2 = (positions_[i] - position).sqrMagnitude();
+          if (d2 >= best || !c->isActiveAndEnabled()) continue;
+          best = d2;
+          found = c;
+        }
+      }
+    }
+  }
+  Transform* result = found ? found->transform() : nullptr;
+  if (member) *member = found;
+  Transform* p = player.get();
+  if (p && faction != playerFaction && p->gameObject()->activeInHierarchy() &&
+      (p->position() - position).sqrMagnitude() < best) {
+    result = p;
+    if (member) *member = nullptr;
+  }
+  return result;
+}
+
+}  // namespace cm

@@ -1,0 +1,67 @@
+#pragma once
+// The enemy registry (on the object named "NPC Manager"): the list of the
+// scene's enemies and the search for the nearest hostile one.
+//
+// The search stands on one uniform grid of `cellSize` metres per faction,
+// rebuilt at most once per frame from the members' positions: a search
+// looks only at the cells of hostile factions within its range (and within
+// the cells those factions occupy) instead of at every enemy. Two members
+// are hostile when their factions differ (hooks.factionOf, installed by the
+// game); dead, disabled and inactive members are skipped.
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace cm {
+
+class NPCRegistry : public Component {
+  CM_COMPONENT(NPCRegistry, Component)
+ public:
+  struct GameHooks {
+    std::function<int(const Component& member)> factionOf;
+  };
+  static inline GameHooks hooks;
+
+  // --- scene data
+  float cellSize = 32;        // metres
+  Ref<Transform> player;      // the on-foot player, a target for hostile factions
+  int32_t playerFaction = 1;  // the player's side
+
+  // --- run-time state
+  std::vector<Ref<Component>> Npcs;  // the enemies' own components, in joining order
+  int64_t searches = 0;              // searches so far
+  int64_t candidatesVisited = 0;     // members looked at by all searches
+
+  void Add(Component* member);
+  // The nearest member of a hostile faction within `range` of `position`,
+  // other than `self`, or the player (when active and of another faction)
+  // if he is nearer; null when there is none. `member` receives the
+  // member's component (null for the player).
+  Transform* FindClosestTarget(GameObject* self, Component* selfMember, const Vector3& position,
+                               float range, int faction, Component** member = nullptr);
+
+  static void Reflect(Reflector<NPCRegistry>& r) {
+    r.CM_FIELD(cellSize, "metres")
+        .CM_FIELD(player)
+        .CM_FIELD(playerFaction)
+        .property("count", [](const NPCRegistry& g) { return int32_t(g.Npcs.size()); });
+  }
+
+ private:
+  void Rebuild();
+  static int64_t Key(int x, int z) { return (int64_t(x) << 32) ^ int64_t(uint32_t(z)); }
+  struct FactionGrid {
+    int faction = 0;
+    int minX = 0, maxX = 0, minZ = 0, maxZ = 0;  // occupied cells
+    std::unordered_map<int64_t, std::vector<uint32_t>> cells;
+  };
+  std::vector<FactionGrid> grids_;
+  std::vector<Ref<Component>> live_;  // members resolved at the last rebuild
+  std::vector<Vector3> positions_;
+  int64_t builtFrame_ = -1;
+};
+
+}  // namespace cm

@@ -1,0 +1,236 @@
+// Enemy behaviours run by their own sequences: engaging and shooting the
+// player, turning on a shot heard from behind, giving up after 6 s out of
+// sight, patrol routes, the damage reaction and use commands.
+#include <map>
+
+#include "combat_fixture.h"
+
+namespace cm::test {
+namespace {
+
+class BehaviourTest : public CombatWorld {};
+
+TEST_F(BehaviourTest, AWatchingEnemyThatSeesThePlayerShootsHimDead) {
+  AI* ai = Enemy(
+      "Guard", {0, 0, 12}, [](AI& a) { a.standWatch = true; }, 180);
+  NPCAttack* attack = ai->GetComponent<NPCAttack>();
+  attack->inaccuracyDegrees = 0;
+  attack->damage = 25;
+  RunFor(15);
+  EXPECT_GE(attack->hits, 4);
+  EXPECT_EQ(playerDeaths, 1);
+  EXPECT_TRUE(player->dead);
+}
+
+TEST_F(BehaviourTest, AWallOnLayerZeroKeepsTheGuardFromEngaging) {
+  Wall("Wall", {0, 1, 6}, {6, 4, 0.5f}, 0);
+  AI* ai = Enemy(
+      "Guard", {0, 0, 12}, [](AI& a) { a.standWatch = true; }, 180);
+  RunFor(8);
+  EXPECT_EQ(ai->GetComponent<NPCAttack>()->shots, 0);
+  EXPECT_FALSE(ai->targetVisible);
+}
+
+TEST_F(BehaviourTest, ALoudShotBehindTheEnemyTurnsItOnThePlayer) {
+  // Off the z axis: a turn towards a point straight along a world axis ends at once.
+  AI* ai = Enemy(
+      "Guard", {3, 0, 10}, [](AI& a) { a.standWatch = true; }, 0);  // facing away
+  RunFor(3);
+  EXPECT_EQ(ai->GetComponent<NPCAttack>()->shots, 0) << "unalerted, the player is behind it";
+  gun->FireOnce();
+  RunFor(4);
+  EXPECT_GT(ai->GetComponent<NPCAttack>()->shots, 0);
+}
+
+TEST_F(BehaviourTest, ASilencedShotBehindTheEnemyGoesUnheard) {
+  AI* ai = Enemy(
+      "Guard", {0, 0, 10}, [](AI& a) { a.standWatch = true; }, 0);
+  RunFor(2);
+  gun->silentShots = true;
+  gun->FireOnce();
+  RunFor(4);
+  EXPECT_FALSE(ai->heardPlayer);
+  EXPECT_EQ(ai->GetComponent<NPCAttack>()->shots, 0);
+}
+
+TEST_F(BehaviourTest, ATargetOutOfSightForSixSecondsIsGivenUp) {
+  AI* ai = Enemy(
+      "Guard", {0, 0, 10}, [](AI& a) { a.standWatch = true; }, 0);
+  RunFor(2);
+  gun->FireOnce();
+  RunFor(0.5);
+  ASSERT_TRUE(ai->heardPlayer);
+  playerObj->SetActive(false);  // the player leaves on-foot mode
+  RunFor(7);
+  EXPECT_EQ(ai->target.get(), nullptr);
+  EXPECT_FALSE(ai->heardPlayer);
+}
+
+TEST_F(BehaviourTest, ThePlayersHitsTurnAFriendOnlyBelowSixtyFivePercent) {
+  struct Case {
+    const char* what;
+    float damage;
+    bool ignoreFriendlyFire;
+    bool turns;
+  };
+  const Case cases[] = {
+      {"70 % left: no reaction yet", 30, false, false},
+      {"60 % left: turns on the player", 40, false, true},
+      {"friendly fire ignored", 40, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AI* ai = Enemy("Friend", {0, 0, 10}, [&](AI& a) {
+      a.factionNum = 1;
+      a.standWatch = true;
+      a.ignoreFriendlyFire = c.ignoreFriendlyFire;
+    });
+    RunFor(0.1);
+    DamageInfo hit;
+    hit.damage = c.damage;
+    hit.byPlayer = true;
+    hit.attacker = playerObj->transform();
+    ai->GetComponent<CharacterDamage>()->ApplyDamage(hit);
+    EXPECT_FLOAT_EQ(ai->attackedTime, Time::time()) << "every hit is stamped";
+    EXPECT_EQ(ai->playerAttacked, c.turns);
+    EXPECT_EQ(ai->damaged, c.turns);
+    EXPECT_EQ(ai->target.get() == playerObj->transform(), c.turns);
+    Destroy(ai->gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(BehaviourTest, EnemiesOfOtherFactionsFindEachOtherThroughTheRegistry) {
+  AI* blue = Enemy("Blue", {-5, 0, 20}, [](AI& a) {
+    a.factionNum = 3;
+    a.standWatch = true;
+  });
+  AI* red = Enemy("Red", {5, 0, 20}, [](AI& a) {
+    a.factionNum = 4;
+    a.standWatch = true;
+  });
+  playerObj->SetActive(false);
+  RunFor(3);
+  EXPECT_EQ(blue->target.get(), red->transform());
+  EXPECT_EQ(red->target.get(), blue->transform());
+}
+
+TEST_F(BehaviourTest, AnEnemyDeathAdvancesNothingWithoutALevelButRemovesTheEnemy) {
+  AI* ai = Enemy("Target", {0, 0, 10}, [](AI& a) { a.standWatch = true; });
+  Ref<GameObject> body = ai->gameObject();
+  DamageInfo hit;
+  hit.damage = 150;
+  hit.byPlayer = true;
+  ai->GetComponent<CharacterDamage>()->ApplyDamage(hit);
+  EXPECT_TRUE(Logged("death: 'Target' died"));
+  EXPECT_FALSE(ai->enabled());
+  RunFor(3.5);
+  EXPECT_EQ(body, nullptr);
+}
+
+TEST_F(BehaviourTest, RoutesAreWalkedBackAndForth) {
+  // PickNextWaypoint over a route of three: forwards to the end, then back.
+  AI* ai = Enemy("Walker", {0, 0, 10}, [](AI& a) { a.standWatch = true; });
+  GameObject* route = engine.CreateGameObject("Route");
+  auto* group = route->AddComponent<WaypointGroup>();
+  for (int i = 0; i < 3; ++i)
+    group->wayPoints.emplace_back(engine.CreateGameObject("W" + std::to_string(i))->transform());
+  ai->waypointGroup = group;
+  std::vector<int> visited;
+  int n = 0;
+  for (int step = 0; step < 6; ++step) {
+    Transform* next = ai->PickNextWaypoint(nullptr, n);
+    for (int i = 0; i < 3; ++i)
+      if (group->wayPoints[size_t(i)].get() == next) n = i;
+    visited.push_back(n);
+  }
+  EXPECT_EQ(visited, (std::vector<int>{1, 2, 1, 0, 1, 2}));
+}
+
+TEST_F(BehaviourTest, APatrolWalksItsRouteAndAOneWayPatrolGuardsItsEnd) {
+  GameObject* route = engine.CreateGameObject("Route");
+  auto* group = route->AddComponent<WaypointGroup>();
+  for (int i = 0; i < 2; ++i) {
+    GameObject* w = engine.CreateGameObject("W" + std::to_string(i));
+    w->transform()->setPosition({float(10 + 8 * i), 0, 20});
+    group->wayPoints.emplace_back(w->transform());
+  }
+  playerObj->SetActive(false);
+  AI* ai = Enemy("Patrol", {10, 0, 18}, [&](AI& a) {
+    a.waypointGroup = group;
+    a.patrolOnce = true;
+    a.walkSpeed = 3;
+  });
+  RunFor(12);
+  Vector3 end = group->wayPoints[1]->position();
+  EXPECT_LT(Vector3::Distance(ai->transform()->position(), end), 3.0f);
+  EXPECT_LT(Vector3::Distance(ai->startPosition, end), 0.01f) << "guards the last waypoint";
+}
+
+TEST_F(BehaviourTest, QuickUsesOfAFollowerCountTowardsAJoke) {
+  AudioClip joke;
+  joke.name = "joke";
+  joke.length = 1;
+  AI* ai = Enemy("Buddy", {0, 0, 5}, [&](AI& a) {
+    a.factionNum = 1;
+    a.followOnUse = true;
+    a.jokeFx = &joke;
+    a.jokeActivate = 3;
+    a.standWatch = true;
+  });
+  RunFor(1);
+  ai->CommandNPC();
+  EXPECT_TRUE(ai->followPlayer) << "the first use starts following";
+  ai->CommandNPC();
+  EXPECT_TRUE(ai->followPlayer) << "a second use within 0.5 s changes nothing";
+  ai->CommandNPC();
+  ai->CommandNPC();
+  EXPECT_EQ(ai->jokeCount, 0) << "the fourth quick use plays the joke and starts the count again";
+  EXPECT_GT(ai->jokePlaying, 0);
+}
+
+class NPCRegistryTest : public EngineTest {};
+
+TEST_F(NPCRegistryTest, TheGridSearchFindsWhatAScanOfEveryMemberFinds) {
+  // Members on a 200 x 200 m square in three factions; each search is
+  // compared with a scan of every member.
+  Register<NPCRegistry>();
+  Register<Decal>();
+  auto saved = NPCRegistry::hooks;
+  std::map<const Component*, int> faction;
+  NPCRegistry::hooks.factionOf = [&](const Component& c) { return faction[&c]; };
+  auto* reg = engine.CreateGameObject("NPC Manager")->AddComponent<NPCRegistry>();
+  reg->cellSize = 16;
+  Random rng(7);
+  std::vector<Component*> members;
+  for (int i = 0; i < 300; ++i) {
+    GameObject* o = engine.CreateGameObject("M" + std::to_string(i));
+    o->transform()->setPosition({rng.Range(-100.0f, 100.0f), 0, rng.Range(-100.0f, 100.0f)});
+    Component* c = o->AddComponent<Decal>();
+    faction[c] = i % 3;
+    members.push_back(c);
+    reg->Add(c);
+  }
+  Frames(1);
+  for (int q = 0; q < 200; ++q) {
+    Component* self = members[size_t(q)];
+    float range = q % 2 ? 20.0f : 75.0f;
+    Vector3 at = self->transform()->position();
+    Component* expected = nullptr;
+    float best = range * range;
+    for (Component* m : members) {
+      float d2 = (m->transform()->position() - at).sqrMagnitude();
+      if (m == self || faction[m] == faction[self] || d2 >= best) continue;
+      best = d2;
+      expected = m;
+    }
+    Component* found = nullptr;
+    reg->FindClosestTarget(self->gameObject(), self, at, range, faction[self], &found);
+    EXPECT_EQ(found, expected) << "query " << q;
+  }
+  EXPECT_LT(reg->candidatesVisited, 200 * 300 / 4) << "the grid looks at a fraction of the members";
+  NPCRegistry::hooks = saved;
+}
+
+}  // namespace
+}  // namespace cm::test
