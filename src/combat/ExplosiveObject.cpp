@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/rendering.h"
 #include "vehicles/CameraControl.h"
+#include "vehicles/CrashController.h"
 
 namespace cm {
 
@@ -115,7 +116,8 @@ void ExplosiveObject::Blast() {
         if (auto* c = object->GetComponent<CharacterDamage>()) c->ApplyDamage(hit);
         if (auto* l = object->GetComponent<LocationDamage>()) l->ApplyDamage(hit);
       }
-      if ((layer == 13 || layer == 10) && crashVehicle) crashVehicle(*object);
+      if (layer == 13 || layer == 10)
+        if (auto* crash = object->GetComponent<CrashController>()) crash->Crash();
     }
     if (auto* body = victim->gameObject()->GetComponent<Rigidbody>()) {
       hitRigidbody = body;

@@ -23,10 +23,6 @@ namespace cm {
 class ExplosiveObject : public Component {
   CM_COMPONENT(ExplosiveObject, Component)
  public:
-  // The wreck call of vehicles: true when `victim` carries a crash
-  // controller and was crashed. Installed by the vehicles' registration.
-  static inline std::function<bool(GameObject& victim)> crashVehicle;
-
   // --- scene data and tuning
   float hitPoints = 100;
   float initialHitPoints = 100;

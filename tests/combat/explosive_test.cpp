@@ -2,6 +2,7 @@
 // and rocket mode, a chain of three, the player spared by a fresh rocket
 // blast, and the return of a pooled explosive.
 #include "combat_fixture.h"
+#include "vehicles/CrashController.h"
 
 namespace cm::test {
 namespace {
@@ -165,6 +166,41 @@ TEST_F(ExplosiveTest, ANonPooledExplosiveIsDestroyedAndReleasesItsArrows) {
   EXPECT_EQ(gone, nullptr);
   EXPECT_EQ(arrow->tag(), "Usable");
   EXPECT_TRUE(arrow->GetComponent<ArrowObject>()->falling);
+}
+
+// Vehicles and props with a wreck sequence are crashed on layers 10 and 13
+// (and still pushed); on another layer a crash controller is left alone.
+TEST_F(ExplosiveTest, ABlastWrecksWhatCarriesACrashControllerOnLayersTenAndThirteen) {
+  Register<CrashController>();
+  playerObj->SetActive(false);
+  struct Case {
+    const char* name;
+    int layer;
+    bool wrecked;
+  };
+  const Case cases[] = {{"Car", 10, true}, {"Rider", 13, true}, {"Crate", 0, false}};
+  std::vector<GameObject*> fires;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    GameObject* o = engine.CreateGameObject(cases[i].name);
+    o->setLayer(cases[i].layer);
+    o->transform()->setPosition(Quaternion::Euler(0, float(i) * 120, 0) * Vector3{0, 1, 3});
+    o->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    auto* crash = o->AddComponent<CrashController>();
+    crash->shouldDestroyObject = false;
+    GameObject* fire = engine.CreateGameObject("Fire", o->transform());
+    GameObject* flame = engine.CreateGameObject("Flame", fire->transform());
+    flame->SetActive(false);
+    crash->fire = fire;
+    fires.push_back(flame);
+  }
+  ExplosiveObject* barrel = Barrel("Barrel", {0, 1, 0});
+  Frames(2);
+  barrel->ApplyDamage(150);
+  RunFor(0.4);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(fires[i]->activeSelf(), cases[i].wrecked);
+  }
 }
 
 }  // namespace
