@@ -51,7 +51,7 @@ struct Layout {
     for (int q = 0; q < kQueries; ++q) {
       points.push_back({coord(rng), 1.5f, coord(rng)});
       float a = angle(rng);
-      dirs.push_back(Vector3(std::cos(a), tilt[q % 3], std::sin(a)).normalized());
+      dirs.push_back(Vector3{std::cos(a), tilt[q % 3], std::sin(a)}.normalized());
     }
   }
   struct Box {
@@ -299,7 +299,7 @@ void BM_QueryAfterMove(benchmark::State& state) {
   const Vector3 home = moved->position();
   int q = 0, hits = 0;
   for (auto _ : state) {
-    moved->setPosition(home + Vector3(0, 0, (q & 1) ? 0.5f : 0.0f));
+    moved->setPosition(home + Vector3{0, 0, (q & 1) ? 0.5f : 0.0f});
     RaycastHit hit;
     hits += Physics::Raycast(c.layout.points[size_t(q)], c.layout.dirs[size_t(q)], hit, 200);
     q = (q + 1) % kQueries;

@@ -81,7 +81,9 @@ TEST_F(BikeDriveTest, TheSteeringModeShapesThePlayersInput) {
   };
   int n = 0;
   for (const Row& row : rows) {
-    BikeControl* bike = Bike(("Bike" + std::to_string(n++)).c_str(), {float(n) * 10, 0, 0}, true);
+    const std::string name = "Bike" + std::to_string(n);
+    ++n;
+    BikeControl* bike = Bike(name.c_str(), {float(n) * 10, 0, 0}, true);
     bike->steerMode = row.mode;
     input().SetAxis(driver_input::kSteering, 0);
     Frames(1);
