@@ -11,10 +11,12 @@
 #include <string>
 
 #include "core/Game.h"
+#include "core/LevelView.h"
 #include "core/Timer.h"
 #include "frontend/LevelSelection.h"
 #include "game_host.h"
 #include "game_types.h"
+#include "packages/vehicle_physics/driver_input.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -75,6 +77,13 @@ class Session {
     for (int i = 0; i < frames; ++i) host_->Step();
     return frames;
   }
+  // Steps until `done` holds or `seconds` of game time passed; frames run.
+  template <typename Done>
+  int StepUntil(Done done, double seconds) {
+    int frames = 0;
+    for (int n = int(seconds * 60); n > 0 && !done(); --n, ++frames) host_->Step();
+    return frames;
+  }
   void Step() { host_->Step(); }
   Timer* LevelTimer() const {
     Game* game = host_->engine().FindObjectOfType<Game>();
@@ -115,67 +124,82 @@ void BM_GameplayFrameLevel1Idle(benchmark::State& state) {
 }
 BENCHMARK(BM_GameplayFrameLevel1Idle);
 
-// Where the level-1 route runs: from the bike's start towards the warehouse
-// (reached at z = 55, which ends the ride), at riding speed.
-constexpr float kRouteStartZ = 0, kRouteEndZ = 45, kRideSpeed = 10;  // m, m/s
-
-// One frame of level 1 with the bike riding the route, the throttle held
-// through the host's input as a player holds it (the vertical axis at 1
-// and a finger on the throttle pedal of the on-screen controls). The bike
-// has no riding physics yet: as in the scenarios, it is moved from code by
-// the distance the frame covers, so the frame carries its cameras, minimap,
-// the physics sync of a moving body and the input feed. At the end of the
-// route or of the level's minute the level starts again, outside the
-// measured time.
+// One frame of level 1 with the bike riding: the throttle held through the
+// driver's input axis, as the viewer's keys and the runner's `throttle` set
+// it, so the frame carries the bike's own physics (wheels, lean, the rigid
+// body on Bullet), its follow camera, the minimap and the level's checks.
+// After 4 s of riding (before the bike reaches the warehouse, which ends the
+// ride) or at the end of the level's minute the level starts again, outside
+// the measured time.
 void BM_GameplayFrameLevel1Riding(benchmark::State& state) {
   Session s;
   if (!s.ok()) return state.SkipWithError(s.firstError().c_str());
   if (!StartLevel1(s)) return state.SkipWithError("level 1 did not reach its controls");
   InputSystem* input = InputSystem::Current();
   if (!input) return state.SkipWithError("the host has no input");
-  auto holdThrottle = [&] {
-    input->SetAxis("Vertical", 1);
-    // The pedal sits 330, -220 px from the centre of the 800 x 600 canvas.
-    input->SetTouches({Touch{0, {730, 80}, {0, 0}, TouchPhase::Stationary}});
-  };
-  holdThrottle();
-  float z = kRouteStartZ;
-  const float step = kRideSpeed / 60;
+  constexpr int kRideFrames = 4 * 60;
+  // The bike is found again after each restart: a restart loads the scene.
+  GameObject* bike = Engine::Current()->Find("Players/Motorbike");
+  if (!bike) return state.SkipWithError("no Players/Motorbike");
+  Vector3 start = bike->transform()->position();
+  float ridden = 0;  // metres covered in the last ride
+  int frames = 0;
+  input->SetAxis(driver_input::kThrottle, 1);
   for (auto _ : state) {
-    z += step;
-    s.Move("Players/Motorbike", {200, 0, z});
     s.Step();
-    if (z >= kRouteEndZ || s.LevelTimer()->timeStart < 2) {
+    if (++frames >= kRideFrames || s.LevelTimer()->timeStart < 2) {
       state.PauseTiming();
+      ridden = Vector3::Distance(start, bike->transform()->position());
+      input->SetAxis(driver_input::kThrottle, 0);
       if (!StartLevel1(s)) return state.SkipWithError("level 1 did not restart");
-      holdThrottle();
-      z = kRouteStartZ;
+      bike = Engine::Current()->Find("Players/Motorbike");
+      if (!bike) return state.SkipWithError("no Players/Motorbike after the restart");
+      start = bike->transform()->position();
+      input->SetAxis(driver_input::kThrottle, 1);
+      frames = 0;
       state.ResumeTiming();
     }
   }
   if (!s.Active("Players/Motorbike")) state.SkipWithError("the bike left the route");
   state.counters["frames/s"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["m per ride"] = ridden;
 }
 BENCHMARK(BM_GameplayFrameLevel1Riding);
 
-// A whole win of level 0, scene load included, as its scenario plays it.
+// A whole win of level 0, scene load included, ridden as its scenario rides
+// it: throttle held, a right turn after the gate, a left turn after the
+// market, on to the bridge.
 void BM_Level0Win(benchmark::State& state) {
   Session s;
   if (!s.ok()) return state.SkipWithError(s.firstError().c_str());
+  InputSystem* input = InputSystem::Current();
+  if (!input) return state.SkipWithError("the host has no input");
+  auto axis = [&](const char* name, float v) { input->SetAxis(name, v); };
+  auto destination = [] {
+    GameObject* o = Engine::Current()->Find("Game/View/Levels/Level0");
+    LevelView* view = o ? o->GetComponent<LevelView>() : nullptr;
+    return view ? view->currentDestination : -1;
+  };
   int frames = 0;
   for (auto _ : state) {
+    axis(driver_input::kThrottle, 0);
+    axis(driver_input::kSteering, 0);
+    axis(driver_input::kBrake, 0);
     if (!s.Load(0) || !s.Press("Canvas/Objective/Ok"))
       return state.SkipWithError("level 0 did not start");
     frames = 1;
     frames += s.StepUntilActive("Canvas/Controls", 10);
-    frames += s.StepSeconds(3);
-    s.Move("Players/Motorbike", {0, 0, 60});
-    frames += s.StepSeconds(4);
-    s.Move("Players/Motorbike", {40, 0, 120});
-    frames += s.StepSeconds(4);
-    s.Move("Players/Motorbike", {40, 0, 212});
-    frames += s.StepUntilActive("Canvas/LevelComplete", 5);
+    axis(driver_input::kThrottle, 1);
+    frames += s.StepUntil([&] { return destination() >= 1; }, 8);
+    axis(driver_input::kSteering, 1);
+    frames += s.StepSeconds(0.9);
+    axis(driver_input::kSteering, 0);
+    frames += s.StepUntil([&] { return destination() >= 2; }, 6);
+    axis(driver_input::kSteering, -1);
+    frames += s.StepSeconds(0.9);
+    axis(driver_input::kSteering, 0);
+    frames += s.StepUntilActive("Canvas/LevelComplete", 10);
     if (!s.Active("Canvas/LevelComplete")) return state.SkipWithError("level 0 was not won");
   }
   state.counters["frames"] = frames;
