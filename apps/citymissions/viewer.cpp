@@ -24,6 +24,7 @@
 #include "viewer_imgui.h"
 #include "viewer_input.h"
 #include "viewer_layout.h"
+#include "viewer_onfoot.h"
 #include "viewer_pointer.h"
 #include "viewer_scene.h"
 #include "viewer_screenshot.h"
@@ -291,6 +292,7 @@ class Viewer {
       if (!wasCovered_) {
         if (input) feed_.ReleaseAll(*input);
         if (input) driver_.ReleaseAll(*input);
+        if (input) onFoot_.ReleaseAll(*input);
         router_.Release();
       }
       wasCovered_ = true;
@@ -298,6 +300,7 @@ class Viewer {
       wasCovered_ = false;
       if (input) feed_.Flush(*input);
       if (input) driver_.Flush(*input, layout());
+      if (input) onFoot_.Flush(*input, layout());
     }
     host_.Step();
     layout_.reset();
@@ -327,16 +330,34 @@ class Viewer {
         showOverlay_ = !showOverlay_;
         continue;  // the viewer's own key: the game never sees it
       }
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F2 && !e.key.repeat) {
+        setMouseLook(!mouseLook_);
+        continue;  // the viewer's own key too
+      }
       if (covered()) {
         // An ad covers the game: only its panel (ImGui) takes input.
         router_.Release();
+        setMouseLook(false);
         continue;
       }
-      feed_.Gather(e, int(window_.size().y));
+      const bool mouseEvent =
+          e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+      feed_.Gather(e, int(window_.size().y), !mouseLook_);
+      onFoot_.Gather(e, mouseLook_);
+      if (mouseLook_ && mouseEvent) continue;  // a captured mouse only looks and fires
       driver_.Gather(e);
       routePointer(e);
     }
     return running;
+  }
+
+  // Mouse look captures the pointer (relative mouse mode): the HUD lets go
+  // of it, and the pointer comes back where it was when it ends.
+  void setMouseLook(bool on) {
+    if (on == mouseLook_) return;
+    mouseLook_ = on;
+    router_.Release();
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
   }
 
   void routePointer(const SDL_Event& e) {
@@ -414,7 +435,9 @@ class Viewer {
   SceneRenderer scene_;
   ImGuiGlue imgui_;
   InputFeed feed_;
-  DriverControls driver_;  // the vehicles' controls
+  DriverControls driver_;   // the vehicles' controls
+  OnFootControls onFoot_;   // mouse look and the on-foot stick
+  bool mouseLook_ = false;  // F2: the mouse is captured and turns the view
   PointerRouter router_;
   FpsMeter fps_;
   std::optional<UiLayout> layout_;  // of the current game state; dropped when it may have changed
