@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
+#include "platform/gameobject.h"
+#include "platform/ui.h"
 
 namespace cm::viewer {
 
