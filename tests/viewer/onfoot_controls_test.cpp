@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include "engine_test_support.h"
+#include "platform/gameobject.h"
+#include "platform/input.h"
+#include "platform/ui.h"
 #include "viewer_onfoot.h"
 
 namespace cm::viewer {
@@ -49,6 +53,82 @@ TEST(OnFootControls, StickDragWalksByDistanceFromItsMiddle) {
   Vector2 none = StickMove(Rect{10, 10, 10, 10}, {12, 8});  // a stick of no size moves nothing
   EXPECT_EQ(none.x, 0);
   EXPECT_EQ(none.y, 0);
+}
+
+// The controls on a HUD: the on-foot stick walks only when the press began on
+// it (not on the helicopter's stick of the same name), and a captured mouse
+// turns the view by its relative movement and leaves the stick alone.
+class OnFootHudTest : public test::EngineTest {
+ protected:
+  OnFootHudTest() {
+    RegisterUiTypes();
+    input = engine.AddModule(std::make_unique<InputSystem>(engine));
+    GameObject* canvas = engine.CreateGameObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    Stick("OnFootControls", canvas, {-300, -200});
+    Stick("HeliControls", canvas, {300, -200});
+  }
+  void Stick(const char* group, GameObject* canvas, Vector2 at) {
+    GameObject* g = engine.CreateGameObject(group, canvas->transform());
+    GameObject* o = engine.CreateGameObject("Joystick", g->transform());
+    o->transform()->setLocalPosition({at.x, at.y, 0});
+    o->AddComponent<Image>()->size = {100, 100};
+  }
+  static SDL_Event Button(bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+  }
+  static SDL_Event Motion(int x, int y, int dx, int dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    return e;
+  }
+  // Feeds what was gathered and plays a frame; the move and look axes then.
+  Vector2 Move() {
+    controls.Flush(*input, LayOut(engine, {800, 600}));
+    Frames(1);
+    return {Input::GetAxisRaw("Move X"), Input::GetAxisRaw("Move Y")};
+  }
+  InputSystem* input = nullptr;
+  OnFootControls controls;
+};
+
+TEST_F(OnFootHudTest, TheStickWalksWhileHeldAndOnlyTheOnFootOne) {
+  // The on-foot stick's middle is at window (100, 500), its radius 50.
+  controls.Gather(Button(true, 100, 450), false);  // its top edge
+  EXPECT_NEAR(Move().y, 1, 1e-4f);
+  controls.Gather(Motion(300, 500, 200, 50), false);  // dragged far right: still held
+  Vector2 right = Move();
+  EXPECT_NEAR(right.x, 1, 1e-4f);
+  EXPECT_NEAR(right.y, 0, 1e-4f);
+  controls.Gather(Button(false, 300, 500), false);
+  EXPECT_EQ(Move().x, 0);
+
+  controls.Gather(Button(true, 700, 450), false);  // the helicopter's stick
+  Vector2 heli = Move();
+  EXPECT_EQ(heli.x, 0);
+  EXPECT_EQ(heli.y, 0);
+  controls.Gather(Button(false, 700, 450), false);
+
+  // Captured: a press on the stick is a shot, not a walk; movement looks.
+  controls.Gather(Button(true, 100, 450), true);
+  controls.Gather(Motion(400, 300, 12, -5), true);
+  controls.Gather(Motion(400, 300, 8, 0), true);
+  EXPECT_EQ(Move().y, 0);
+  // Read in the frame they were fed for: per-frame deltas.
+  EXPECT_FLOAT_EQ(Input::GetAxisRaw("Mouse X"), 20 * kLookUnitsPerPixel);
+  EXPECT_FLOAT_EQ(Input::GetAxisRaw("Mouse Y"), 5 * kLookUnitsPerPixel);
+  EXPECT_EQ(Move().x, 0);
+  EXPECT_EQ(Input::GetAxisRaw("Mouse X"), 0) << "a still mouse turns nothing";
+  EXPECT_TRUE(logLines.empty()) << "every axis fed is known";
 }
 
 }  // namespace
