@@ -301,6 +301,7 @@ class Viewer {
       if (input) feed_.Flush(*input);
       if (input) driver_.Flush(*input, layout());
       if (input) onFoot_.Flush(*input, layout());
+      if (input && onFoot_.holdingStick()) input->SetMouseButton(0, false);  // walks, no shot
     }
     host_.Step();
     layout_.reset();

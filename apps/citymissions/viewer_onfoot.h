@@ -39,6 +39,8 @@ class OnFootControls {
   void Flush(InputSystem& input, const UiLayout& layout);
   // Lets go of everything (an ad covers the game, mouse look changes).
   void ReleaseAll(InputSystem& input);
+  // The left button holds the stick: it walks and must not also fire.
+  bool holdingStick() const { return pointerDown_ && stick_.has_value(); }
 
  private:
   Vector2 look_;               // pixels moved since the last frame

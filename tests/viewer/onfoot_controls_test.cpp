@@ -105,6 +105,7 @@ TEST_F(OnFootHudTest, TheStickWalksWhileHeldAndOnlyTheOnFootOne) {
   // The on-foot stick's middle is at window (100, 500), its radius 50.
   controls.Gather(Button(true, 100, 450), false);  // its top edge
   EXPECT_NEAR(Move().y, 1, 1e-4f);
+  EXPECT_TRUE(controls.holdingStick());
   controls.Gather(Motion(300, 500, 200, 50), false);  // dragged far right: still held
   Vector2 right = Move();
   EXPECT_NEAR(right.x, 1, 1e-4f);
@@ -116,6 +117,7 @@ TEST_F(OnFootHudTest, TheStickWalksWhileHeldAndOnlyTheOnFootOne) {
   Vector2 heli = Move();
   EXPECT_EQ(heli.x, 0);
   EXPECT_EQ(heli.y, 0);
+  EXPECT_FALSE(controls.holdingStick());
   controls.Gather(Button(false, 700, 450), false);
 
   // Captured: a press on the stick is a shot, not a walk; movement looks.
