@@ -59,6 +59,11 @@ class EventTail {
 
  private:
   void add(const EngineEvent& e) {
+    // Mouse look changes its axes nearly every frame: they would push the
+    // game's own events out of the overlay.
+    if (e.kind == "input.axis" && e.data.is_object() &&
+        e.data.value("axis", std::string()).rfind("Mouse ", 0) == 0)
+      return;
     std::string line = std::to_string(e.frame) + "  " + e.kind;
     if (!e.data.is_null() && !(e.data.is_object() && e.data.empty()))
       line += " " + e.data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
