@@ -24,6 +24,7 @@
 #include "viewer_imgui.h"
 #include "viewer_input.h"
 #include "viewer_layout.h"
+#include "viewer_onfoot.h"
 #include "viewer_pointer.h"
 #include "viewer_scene.h"
 #include "viewer_screenshot.h"
@@ -58,6 +59,11 @@ class EventTail {
 
  private:
   void add(const EngineEvent& e) {
+    // Mouse look changes its axes nearly every frame: they would push the
+    // game's own events out of the overlay.
+    if (e.kind == "input.axis" && e.data.is_object() &&
+        e.data.value("axis", std::string()).rfind("Mouse ", 0) == 0)
+      return;
     std::string line = std::to_string(e.frame) + "  " + e.kind;
     if (!e.data.is_null() && !(e.data.is_object() && e.data.empty()))
       line += " " + e.data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -291,6 +297,7 @@ class Viewer {
       if (!wasCovered_) {
         if (input) feed_.ReleaseAll(*input);
         if (input) driver_.ReleaseAll(*input);
+        if (input) onFoot_.ReleaseAll(*input);
         router_.Release();
       }
       wasCovered_ = true;
@@ -298,6 +305,8 @@ class Viewer {
       wasCovered_ = false;
       if (input) feed_.Flush(*input);
       if (input) driver_.Flush(*input, layout());
+      if (input) onFoot_.Flush(*input, layout());
+      if (input && onFoot_.holdingStick()) input->SetMouseButton(0, false);  // walks, no shot
     }
     host_.Step();
     layout_.reset();
@@ -327,16 +336,34 @@ class Viewer {
         showOverlay_ = !showOverlay_;
         continue;  // the viewer's own key: the game never sees it
       }
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F2 && !e.key.repeat) {
+        setMouseLook(!mouseLook_);
+        continue;  // the viewer's own key too
+      }
       if (covered()) {
         // An ad covers the game: only its panel (ImGui) takes input.
         router_.Release();
+        setMouseLook(false);
         continue;
       }
-      feed_.Gather(e, int(window_.size().y));
+      const bool mouseEvent =
+          e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+      feed_.Gather(e, int(window_.size().y), !mouseLook_);
+      onFoot_.Gather(e, mouseLook_);
+      if (mouseLook_ && mouseEvent) continue;  // a captured mouse only looks and fires
       driver_.Gather(e);
       routePointer(e);
     }
     return running;
+  }
+
+  // Mouse look captures the pointer (relative mouse mode): the HUD lets go
+  // of it, and the pointer comes back where it was when it ends.
+  void setMouseLook(bool on) {
+    if (on == mouseLook_) return;
+    mouseLook_ = on;
+    router_.Release();
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
   }
 
   void routePointer(const SDL_Event& e) {
@@ -414,7 +441,9 @@ class Viewer {
   SceneRenderer scene_;
   ImGuiGlue imgui_;
   InputFeed feed_;
-  DriverControls driver_;  // the vehicles' controls
+  DriverControls driver_;   // the vehicles' controls
+  OnFootControls onFoot_;   // mouse look and the on-foot stick
+  bool mouseLook_ = false;  // F2: the mouse is captured and turns the view
   PointerRouter router_;
   FpsMeter fps_;
   std::optional<UiLayout> layout_;  // of the current game state; dropped when it may have changed

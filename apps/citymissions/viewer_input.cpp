@@ -92,7 +92,7 @@ std::string KeyName(SDL_Keycode key) {
   }
 }
 
-void InputFeed::Gather(const SDL_Event& event, int windowHeight) {
+void InputFeed::Gather(const SDL_Event& event, int windowHeight, bool pointerIsTouch) {
   auto flip = [windowHeight](int x, int y) { return Vector2{float(x), float(windowHeight - y)}; };
   switch (event.type) {
     case SDL_KEYDOWN:
@@ -131,7 +131,7 @@ void InputFeed::Gather(const SDL_Event& event, int windowHeight) {
       mouseDown_[b] = down;
       mouseEvents_.emplace_back(b, down);
       if (b != 0) return;
-      if (down && !touchDown_) {
+      if (down && !touchDown_ && pointerIsTouch) {
         touch_.push_back({TouchPhase::Began, p, {}});
         touchDown_ = true;
         touchMoved_ = false;

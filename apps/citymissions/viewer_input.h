@@ -27,8 +27,10 @@ std::string KeyName(SDL_Keycode key);
 
 class InputFeed {
  public:
-  // Gathers one SDL event; `windowHeight` flips y to the engine's bottom-left origin.
-  void Gather(const SDL_Event& event, int windowHeight);
+  // Gathers one SDL event; `windowHeight` flips y to the engine's bottom-left
+  // origin. With `pointerIsTouch` off (the mouse is captured for looking) the
+  // left button is only a mouse button, not a touch.
+  void Gather(const SDL_Event& event, int windowHeight, bool pointerIsTouch = true);
   // Hands what was gathered to the input module (once per game frame).
   void Flush(InputSystem& input);
   // Lets go of every held key, button and the touch (an ad covers the game),

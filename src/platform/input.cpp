@@ -15,6 +15,9 @@ InputState::InputState() {
   axes_["Mouse X"].settings = AxisSettings::Delta();
   axes_["Mouse Y"].settings = AxisSettings::Delta();
   axes_["Mouse ScrollWheel"].settings = AxisSettings::Delta();
+  // The on-screen movement stick of touch hosts, -1..1, read raw.
+  axes_["Move X"];
+  axes_["Move Y"];
   for (const char* b : {"Fire1", "Fire2", "Fire3", "Jump", "Submit", "Cancel"}) buttons_[b];
 }
 

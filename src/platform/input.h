@@ -20,7 +20,8 @@
 // through zero on a reversal — on unscaled time, so a paused game does not
 // freeze the steering's return. Every other axis reads raw. "Mouse X",
 // "Mouse Y" and "Mouse ScrollWheel" are per-frame deltas: a fed value lasts
-// one frame and the axis reads 0 after it unless fed again.
+// one frame and the axis reads 0 after it unless fed again. "Move X" and
+// "Move Y" are built in too: an on-screen movement stick, held values.
 //
 // Names: key names are case-insensitive ("Z" and "z" are one key; mouse
 // buttons are the keys "mouse 0" to "mouse 6"); axis and button names match

@@ -9,8 +9,9 @@ void InputControl::Update() {
   auto axis = [](const char* plus, const char* minus) {
     return (Input::GetKey(plus) ? 1.0f : 0.0f) - (Input::GetKey(minus) ? 1.0f : 0.0f);
   };
-  moveX = axis("d", "a");
-  moveY = axis("w", "s");
+  // Keys and the on-screen stick ("Move X/Y") add; the sum stays in -1..1.
+  moveX = Mathf::Clamp(axis("d", "a") + Input::GetAxisRaw("Move X"), -1.0f, 1.0f);
+  moveY = Mathf::Clamp(axis("w", "s") + Input::GetAxisRaw("Move Y"), -1.0f, 1.0f);
   const float keyLook = keyLookSpeed * Time::deltaTime();
   lookX = Input::GetAxisRaw("Mouse X") + axis("right", "left") * keyLook;
   lookY = Input::GetAxisRaw("Mouse Y") + axis("up", "down") * keyLook;

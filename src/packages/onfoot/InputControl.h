@@ -4,7 +4,7 @@
 // Hosts without a keyboard (touch controls, the runner) write the same
 // fields; with `readDevices` off nothing is read from the devices.
 //
-//   move        W A S D          look         mouse (axes "Mouse X/Y") or arrow keys
+//   move        W A S D, stick   look         mouse (axes "Mouse X/Y") or arrow keys
 //   sprint      left shift       fire / zoom  mouse 0 / mouse 1
 //   crouch      C                reload       R
 //   jump        space            weapon       1 2 3 4

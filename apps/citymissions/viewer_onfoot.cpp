@@ -1,0 +1,81 @@
+#include "viewer_onfoot.h"
+
+#include <cmath>
+
+#include "platform/gameobject.h"
+#include "platform/ui.h"
+
+namespace cm::viewer {
+
+Vector2 MouseLook(Vector2 delta) {
+  return {delta.x * kLookUnitsPerPixel, -delta.y * kLookUnitsPerPixel};
+}
+
+Vector2 StickMove(const Rect& rect, Vector2 point) {
+  if (rect.width() <= 0 || rect.height() <= 0) return {};
+  Vector2 v{(point.x - rect.centre().x) / (rect.width() * 0.5f),
+            (rect.centre().y - point.y) / (rect.height() * 0.5f)};
+  const float length = std::sqrt(v.x * v.x + v.y * v.y);
+  if (length > 1) v = {v.x / length, v.y / length};
+  return v;
+}
+
+void OnFootControls::Gather(const SDL_Event& e, bool lookMode) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      if (lookMode) {
+        look_ = look_ + Vector2{float(e.motion.xrel), float(e.motion.yrel)};
+      } else {
+        pointer_ = {float(e.motion.x), float(e.motion.y)};
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button != SDL_BUTTON_LEFT || lookMode) break;
+      pointerDown_ = true;
+      pressedNow_ = true;
+      downAt_ = pointer_ = {float(e.button.x), float(e.button.y)};
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT) break;
+      pointerDown_ = false;
+      pressedNow_ = false;
+      stick_.reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void OnFootControls::Flush(InputSystem& input, const UiLayout& layout) {
+  const Vector2 look = MouseLook(look_);
+  look_ = {};
+  if (look.x != 0) input.SetAxis("Mouse X", look.x);
+  if (look.y != 0) input.SetAxis("Mouse Y", look.y);
+
+  // The stick is taken only where the press began, then held wherever the
+  // pointer goes until it is let go.
+  if (pressedNow_) {
+    pressedNow_ = false;
+    if (const UiElement* hit = layout.TopmostAt(downAt_)) {
+      GameObject* o = hit->graphic ? hit->graphic->gameObject() : nullptr;
+      Transform* parent = o ? o->transform()->parent() : nullptr;
+      if (o && o->name() == "Joystick" && parent &&
+          parent->gameObject()->name() == "OnFootControls")
+        stick_ = layout.frames[size_t(hit->frame)].ToScreen(hit->rect);
+    }
+  }
+  const Vector2 move = pointerDown_ && stick_ ? StickMove(*stick_, pointer_) : Vector2{};
+  input.SetAxis("Move X", move.x);
+  input.SetAxis("Move Y", move.y);
+}
+
+void OnFootControls::ReleaseAll(InputSystem& input) {
+  look_ = {};
+  pointerDown_ = false;
+  pressedNow_ = false;
+  stick_.reset();
+  input.SetAxis("Move X", 0);
+  input.SetAxis("Move Y", 0);
+}
+
+}  // namespace cm::viewer
