@@ -2,15 +2,9 @@
 
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "vehicles/RaceTrace.h"
 
 namespace cm {
-
-namespace {
-void PublishRace(const char* kind, const GameObject& racer, nlohmann::json data) {
-  data["object"] = racer.Path();
-  if (Engine* e = Engine::Current()) e->events().Publish(kind, std::move(data));
-}
-}  // namespace
 
 void DirectionController::Awake() {
   lap = 0;

@@ -3,18 +3,12 @@
 #include <cmath>
 
 #include "packages/vehicle_physics/driver_input.h"
+#include "packages/vehicle_physics/heading.h"
 #include "platform/log.h"
 
 namespace cm {
 
 namespace {
-
-Vector3 FlatForward(const Transform& t) {
-  Vector3 f = t.forward();
-  f.y = 0;
-  f = f.normalized();
-  return f == Vector3::zero() ? Vector3::forward() : f;
-}
 
 Rigidbody* BodyOf(Component& c, const char* type) {
   Rigidbody* rb = c.GetComponent<Rigidbody>();
