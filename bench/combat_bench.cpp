@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench_support.h"
 #include "combat/AI.h"
 #include "combat/CombatTypes.h"
 #include "combat/ExplosiveObject.h"
@@ -25,14 +26,7 @@
 namespace cm {
 namespace {
 
-struct Lcg {
-  uint32_t state = 12345;
-  float Next() {
-    state = state * 1664525u + 1013904223u;
-    return float(state >> 8) / float(1u << 24);
-  }
-  float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
-};
+using bench::Lcg;
 
 struct CombatCity {
   std::unique_ptr<Engine> engine;

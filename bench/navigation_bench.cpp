@@ -5,21 +5,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench_support.h"
 #include "platform/log.h"
 #include "platform/navigation.h"
 
 namespace cm {
 namespace {
 
-// Deterministic scatter for building sizes and places.
-struct Lcg {
-  uint32_t state = 12345;
-  float Next() {
-    state = state * 1664525u + 1013904223u;
-    return float(state >> 8) / float(1u << 24);
-  }
-  float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
-};
+using bench::Lcg;
 
 struct City {
   std::unique_ptr<Engine> engine;

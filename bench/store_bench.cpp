@@ -10,32 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/SavedKeys.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A private directory for one benchmark, removed afterwards.
-class BenchDir {
- public:
-  BenchDir() {
-    const char* base = std::getenv("CM_BENCH_DIR");
-    std::string pattern = ((base && *base) ? fs::path(base) : fs::temp_directory_path()).string();
-    pattern += "/cm_store_bench_XXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  fs::path File() const { return path_ / "progress.db"; }
-
- private:
-  fs::path path_;
-};
+using cm::bench::BenchDir;
 
 // The keys a full save of the game holds: singles plus 30 levels and 5 cars.
 std::vector<std::string> GameKeys() {
@@ -68,7 +50,7 @@ void Fill(cm::SavedStore& store) {
 
 void BM_SetIntFile(benchmark::State& state) {
   cm::log::SetConsoleEnabled(false);
-  BenchDir dir;
+  BenchDir dir("cm_store_bench");
   std::string error;
   auto store = cm::SavedStore::Open(dir.File(), &error);
   if (!store) {
@@ -84,7 +66,7 @@ BENCHMARK(BM_SetIntFile)->UseRealTime();
 
 void BM_SetFloatFile(benchmark::State& state) {
   cm::log::SetConsoleEnabled(false);
-  BenchDir dir;
+  BenchDir dir("cm_store_bench");
   std::string error;
   auto store = cm::SavedStore::Open(dir.File(), &error);
   if (!store) {
@@ -138,7 +120,7 @@ BENCHMARK(BM_GetFloatHit);
 // Start-up cost: open, quick_check and load a full game save.
 void BM_OpenFullSave(benchmark::State& state) {
   cm::log::SetConsoleEnabled(false);
-  BenchDir dir;
+  BenchDir dir("cm_store_bench");
   std::string error;
   Fill(*cm::SavedStore::Open(dir.File(), &error));
   for (auto _ : state) benchmark::DoNotOptimize(cm::SavedStore::Open(dir.File(), &error));
@@ -148,7 +130,7 @@ BENCHMARK(BM_OpenFullSave)->UseRealTime();
 // Why synchronous=FULL: the raw cost of one autocommit upsert under each
 // setting on the same device (arg 1 = NORMAL, 2 = FULL).
 void BM_RawUpsertSynchronous(benchmark::State& state) {
-  BenchDir dir;
+  BenchDir dir("cm_store_bench");
   sqlite3* db = nullptr;
   sqlite3_open(dir.File().c_str(), &db);
   std::string setup =

@@ -9,30 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class BenchDir {
- public:
-  BenchDir() {
-    const char* base = std::getenv("CM_BENCH_DIR");
-    std::string pattern = ((base && *base) ? fs::path(base) : fs::temp_directory_path()).string();
-    pattern += "/cm_store_checksum_bench_XXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  fs::path File() const { return path_ / "progress.db"; }
-
- private:
-  fs::path path_;
-};
+using cm::bench::BenchDir;
 
 std::string Text(size_t bytes, int round) {
   std::string s(bytes, 'a');
@@ -43,7 +26,7 @@ std::string Text(size_t bytes, int round) {
 // A string value of state.range(0) bytes rewritten under one key.
 void BM_SetStringFile(benchmark::State& state) {
   cm::log::SetConsoleEnabled(false);
-  BenchDir dir;
+  BenchDir dir("cm_store_checksum_bench");
   std::string error;
   auto store = cm::SavedStore::Open(dir.File(), &error);
   if (!store) {

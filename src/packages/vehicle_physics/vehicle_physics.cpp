@@ -25,6 +25,25 @@ std::array<Vector3, 4> WheelPoints(float wheelBase, float track) {
   return {Vector3{-w, 0, l}, Vector3{w, 0, l}, Vector3{-w, 0, -l}, Vector3{w, 0, -l}};
 }
 
+// The four wheels' ground rays: how many touch, and their mean compression.
+struct Ground {
+  int touching = 0;
+  float meanCompression = 0;
+};
+Ground CastFourWheels(const Transform& t, float wheelBase, float track,
+                      const chassis::Suspension& suspension) {
+  Ground g;
+  float compression = 0;
+  for (const Vector3& p : WheelPoints(wheelBase, track)) {
+    chassis::WheelHit h = chassis::CastWheel(t, p, suspension);
+    if (!h.grounded) continue;
+    ++g.touching;
+    compression += h.compression;
+  }
+  if (g.touching) g.meanCompression = compression / float(g.touching);
+  return g;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -48,17 +67,10 @@ void VehicleController::FixedUpdate() {
   if (!body_) return;
   Transform& t = *transform();
   float dt = Time::deltaTime();
-  auto points = WheelPoints(wheelBase, track);
-  int touching = 0;
-  float compression = 0;
-  for (const Vector3& p : points) {
-    chassis::WheelHit h = chassis::CastWheel(t, p, suspension_);
-    if (!h.grounded) continue;
-    ++touching;
-    compression += h.compression;
-  }
+  const Ground ground = CastFourWheels(t, wheelBase, track, suspension_);
+  const int touching = ground.touching;
+  const float compression = ground.meanCompression;
   groundedWheels = touching;
-  if (touching) compression /= float(touching);
 
   Vector3 heading = FlatForward(t);
   chassis::PlanarVelocity v = chassis::Split(body_->velocity(), heading);
@@ -157,17 +169,9 @@ void VehicleWheels::FixedUpdate() {
   if (cast_ && moved.magnitude() < recastDistance) return;
   lastCast_ = here;
   cast_ = true;
-  auto points = WheelPoints(wheelBase, track);
-  int touching = 0;
-  float compression = 0;
-  for (const Vector3& p : points) {
-    chassis::WheelHit h = chassis::CastWheel(t, p, suspension_);
-    if (!h.grounded) continue;
-    ++touching;
-    compression += h.compression;
-  }
-  groundedWheels = touching;
-  meanCompression = touching ? compression / float(touching) : 0;
+  const Ground ground = CastFourWheels(t, wheelBase, track, suspension_);
+  groundedWheels = ground.touching;
+  meanCompression = ground.meanCompression;
 }
 
 void VehicleWheels::LateUpdate() {
