@@ -5,6 +5,8 @@
 
 #include "core/SavedKeys.h"
 #include "frontend/LevelSelection.h"
+#include "frontend/RectInsets.h"
+#include "frontend/SelectionSceneEvents.h"
 #include "frontend/Testing.h"
 #include "frontend/VehicleSelection.h"
 #include "platform/log.h"
