@@ -13,7 +13,10 @@
 //               shoulders: up / down
 //   on screen   the held image of the slot's controls: Throttle, Brake,
 //               SteerLeft, SteerRight, the SteeringWheel (steering by how far
-//               from its middle it is held), Lift, Descend and the Joystick
+//               from its middle it is held), Lift, Descend and the Joystick;
+//               a press that began on the wheel or the helicopter's stick
+//               keeps steering by it until let go, also when the pointer
+//               slides off it (a thumb on a phone does the same)
 //
 // Each source adds in; the sums are clamped to the axes' ranges.
 #include <SDL2/SDL.h>
@@ -47,6 +50,8 @@ class DriverControls {
   // `point` inside `rect` (window pixels); zero for anything else.
   static Axes OnScreen(const std::string& name, const std::string& parent, const Rect& rect,
                        Vector2 point);
+  // Whether a press that begins on that control stays with it while held.
+  static bool Holds(const std::string& name, const std::string& parent);
 
  private:
   bool held(const char* key) const { return keys_.count(key) != 0; }
@@ -54,7 +59,15 @@ class DriverControls {
 
   std::set<std::string> keys_;
   bool pointerDown_ = false;
+  bool pressBegan_ = false;  // went down since the last flush
   Vector2 pointer_;
+  // The stick or wheel a press began on (window pixels), while it is held.
+  struct Held {
+    std::string name, parent;
+    Rect rect;
+  };
+  bool holding_ = false;
+  Held held_;
   SDL_GameController* pad_ = nullptr;
   bool padSystem_ = false;
 };
