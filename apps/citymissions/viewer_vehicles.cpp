@@ -1,6 +1,7 @@
 #include "viewer_vehicles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "packages/vehicle_physics/driver_input.h"
 #include "platform/gameobject.h"
@@ -139,11 +140,16 @@ void DriverControls::Flush(InputSystem& input, const UiLayout& layout) {
     sum.throttle += a.throttle;
     sum.steering += a.steering;
   }
-  input.SetAxis(driver_input::kThrottle, std::clamp(sum.throttle, -1.0f, 1.0f));
-  input.SetAxis(driver_input::kSteering, std::clamp(sum.steering, -1.0f, 1.0f));
-  input.SetAxis(driver_input::kBrake, std::clamp(sum.brake, 0.0f, 1.0f));
-  input.SetAxis(driver_input::kNitro, std::clamp(sum.nitro, 0.0f, 1.0f));
-  input.SetAxis(driver_input::kLift, std::clamp(sum.lift, -1.0f, 1.0f));
+  auto feed = [&input](const char* axis, float& fed, float value) {
+    if (value == fed) return;
+    fed = value;
+    input.SetAxis(axis, value);
+  };
+  feed(driver_input::kThrottle, fed_.throttle, std::clamp(sum.throttle, -1.0f, 1.0f));
+  feed(driver_input::kSteering, fed_.steering, std::clamp(sum.steering, -1.0f, 1.0f));
+  feed(driver_input::kBrake, fed_.brake, std::clamp(sum.brake, 0.0f, 1.0f));
+  feed(driver_input::kNitro, fed_.nitro, std::clamp(sum.nitro, 0.0f, 1.0f));
+  feed(driver_input::kLift, fed_.lift, std::clamp(sum.lift, -1.0f, 1.0f));
 }
 
 void DriverControls::ReleaseAll(InputSystem& input) {
@@ -151,9 +157,14 @@ void DriverControls::ReleaseAll(InputSystem& input) {
   pointerDown_ = false;
   pressBegan_ = false;
   holding_ = false;
-  for (const char* axis : {driver_input::kThrottle, driver_input::kSteering, driver_input::kBrake,
-                           driver_input::kNitro, driver_input::kLift})
-    input.SetAxis(axis, 0);
+  for (auto [axis, fed] :
+       {std::pair{driver_input::kThrottle, &fed_.throttle},
+        std::pair{driver_input::kSteering, &fed_.steering},
+        std::pair{driver_input::kBrake, &fed_.brake}, std::pair{driver_input::kNitro, &fed_.nitro},
+        std::pair{driver_input::kLift, &fed_.lift}}) {
+    if (*fed != 0) input.SetAxis(axis, 0);
+    *fed = 0;
+  }
 }
 
 }  // namespace cm::viewer

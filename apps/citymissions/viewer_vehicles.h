@@ -18,7 +18,9 @@
 //               keeps steering by it until let go, also when the pointer
 //               slides off it (a thumb on a phone does the same)
 //
-// Each source adds in; the sums are clamped to the axes' ranges.
+// Each source adds in; the sums are clamped to the axes' ranges. An axis is
+// fed only when the sum changes, so what a script played in the window sets
+// (`throttle 1`) stands until a person touches that control.
 #include <SDL2/SDL.h>
 
 #include <set>
@@ -40,7 +42,7 @@ class DriverControls {
   void Gather(const SDL_Event& event);
   // Feeds the axes for the coming frame; `layout` tells what the pointer holds.
   void Flush(InputSystem& input, const UiLayout& layout);
-  // Lets go of everything (an ad covers the game).
+  // Lets go of everything (an ad covers the game): the axes it fed return to 0.
   void ReleaseAll(InputSystem& input);
 
   struct Axes {
@@ -68,6 +70,7 @@ class DriverControls {
   };
   bool holding_ = false;
   Held held_;
+  Axes fed_;  // what was fed last
   SDL_GameController* pad_ = nullptr;
   bool padSystem_ = false;
 };

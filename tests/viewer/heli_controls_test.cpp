@@ -1,13 +1,15 @@
 // The helicopter's on-screen controls on the game's own HUD, as the viewer
 // lays it out and a held pointer presses them: the helicopter level is
 // started, the pointer is held on Lift, Descend and the stick, and the
-// helicopter must take off, climb, fly forward and turn.
+// helicopter must take off, climb, fly forward and turn. And the viewer's
+// controls leave alone the axes a script played in the window sets.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "engine_test_support.h"
 #include "frontend/LevelSelection.h"
 #include "game_types.h"
 #include "packages/vehicle_physics/driver_input.h"
@@ -18,6 +20,7 @@
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
 #include "viewer_layout.h"
+#include "viewer_onfoot.h"
 #include "viewer_vehicles.h"
 
 namespace cm::viewer {
@@ -170,6 +173,61 @@ TEST_F(HeliHud, OnlyAPressThatBeganOnTheStickStaysWithIt) {
   controls_.Gather(Motion({stick.centre().x, stick.y0 - 60}));
   Play(1);
   EXPECT_EQ(Input::GetAxisRaw(driver_input::kThrottle), 0);
+}
+
+// A script played in the window sets the driver's and the walker's axes
+// itself; the viewer's controls feed an axis only when a person changes it,
+// and letting go (or an ad covering the game) returns only the axes they
+// fed to rest.
+class ScriptedAxes : public test::EngineTest {
+ protected:
+  ScriptedAxes() { input = engine.AddModule(std::make_unique<InputSystem>(engine)); }
+  static SDL_Event Key(bool down, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = key;
+    return e;
+  }
+  void Flush() {
+    UiLayout layout = LayOut(engine, kWindow);
+    driver.Flush(*input, layout);
+    walker.Flush(*input, layout);
+    Frames(1);
+  }
+  InputSystem* input = nullptr;
+  DriverControls driver;
+  OnFootControls walker;
+};
+
+TEST_F(ScriptedAxes, StandUntilAPersonTouchesTheirControl) {
+  input->SetAxis(driver_input::kThrottle, 1);  // throttle 1
+  input->SetAxis(driver_input::kLift, -0.5f);  // lift -0.5
+  input->SetAxis("Move Y", 1);                 // axis "Move Y" 1
+  Flush();
+  Flush();
+  EXPECT_EQ(Input::GetAxisRaw(driver_input::kThrottle), 1);
+  EXPECT_EQ(Input::GetAxisRaw(driver_input::kLift), -0.5f);
+  EXPECT_EQ(Input::GetAxisRaw("Move Y"), 1);
+
+  // S held reverses; let go, the throttle is the person's: at rest.
+  driver.Gather(Key(true, SDLK_s));
+  Flush();
+  EXPECT_EQ(Input::GetAxisRaw(driver_input::kThrottle), -1);
+  driver.Gather(Key(false, SDLK_s));
+  Flush();
+  EXPECT_EQ(Input::GetAxisRaw(driver_input::kThrottle), 0);
+  EXPECT_EQ(Input::GetAxisRaw(driver_input::kLift), -0.5f);
+
+  // An ad covers the game: what the viewer fed goes to rest, the rest stays.
+  driver.Gather(Key(true, SDLK_d));
+  Flush();
+  EXPECT_EQ(Input::GetAxisRaw(driver_input::kSteering), 1);
+  driver.ReleaseAll(*input);
+  walker.ReleaseAll(*input);
+  Frames(1);
+  EXPECT_EQ(Input::GetAxisRaw(driver_input::kSteering), 0);
+  EXPECT_EQ(Input::GetAxisRaw(driver_input::kLift), -0.5f);
+  EXPECT_EQ(Input::GetAxisRaw("Move Y"), 1);
 }
 
 }  // namespace
