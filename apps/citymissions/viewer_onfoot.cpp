@@ -64,9 +64,14 @@ void OnFootControls::Flush(InputSystem& input, const UiLayout& layout) {
         stick_ = layout.frames[size_t(hit->frame)].ToScreen(hit->rect);
     }
   }
-  const Vector2 move = pointerDown_ && stick_ ? StickMove(*stick_, pointer_) : Vector2{};
+  // Fed while the stick is held and once more when it is let go, so a
+  // script played in the window walks with its own `axis "Move Y" 1`.
+  const bool held = pointerDown_ && stick_;
+  if (!held && !fedMove_) return;
+  const Vector2 move = held ? StickMove(*stick_, pointer_) : Vector2{};
   input.SetAxis("Move X", move.x);
   input.SetAxis("Move Y", move.y);
+  fedMove_ = held;
 }
 
 void OnFootControls::ReleaseAll(InputSystem& input) {
@@ -74,6 +79,8 @@ void OnFootControls::ReleaseAll(InputSystem& input) {
   pointerDown_ = false;
   pressedNow_ = false;
   stick_.reset();
+  if (!fedMove_) return;
+  fedMove_ = false;
   input.SetAxis("Move X", 0);
   input.SetAxis("Move Y", 0);
 }

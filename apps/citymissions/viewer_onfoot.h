@@ -48,6 +48,7 @@ class OnFootControls {
   bool pressedNow_ = false;    // went down since the last frame: look for the stick
   Vector2 downAt_, pointer_;   // window pixels
   std::optional<Rect> stick_;  // the stick held, on screen
+  bool fedMove_ = false;       // the stick fed Move X / Y last frame
 };
 
 }  // namespace cm::viewer

@@ -1,6 +1,7 @@
 #include "viewer_vehicles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "packages/vehicle_physics/driver_input.h"
 #include "platform/gameobject.h"
@@ -48,6 +49,8 @@ void DriverControls::Gather(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT) {
         pointerDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+        pressBegan_ = pressBegan_ || pointerDown_;
+        if (!pointerDown_) holding_ = false;
         pointer_ = {float(e.button.x), float(e.button.y)};
       }
       break;
@@ -87,6 +90,10 @@ DriverControls::Axes DriverControls::OnScreen(const std::string& name, const std
   return a;
 }
 
+bool DriverControls::Holds(const std::string& name, const std::string& parent) {
+  return name == "SteeringWheel" || (name == "Joystick" && parent == "HeliControls");
+}
+
 void DriverControls::Flush(InputSystem& input, const UiLayout& layout) {
   auto key = [this](const char* a, const char* b) { return float(held(a) || held(b)); };
   Axes sum;
@@ -107,33 +114,57 @@ void DriverControls::Flush(InputSystem& input, const UiLayout& layout) {
     sum.lift += float(SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)) -
                 float(SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_LEFTSHOULDER));
   }
-  if (pointerDown_) {
+  if (pointerDown_ && !holding_) {
     if (const UiElement* hit = layout.TopmostAt(pointer_)) {
       GameObject* o = hit->graphic ? hit->graphic->gameObject() : nullptr;
       Transform* parent = o ? o->transform()->parent() : nullptr;
       if (o) {
-        Rect screen = layout.frames[size_t(hit->frame)].ToScreen(hit->rect);
-        Axes a = OnScreen(o->name(), parent ? parent->gameObject()->name() : "", screen, pointer_);
-        sum.throttle += a.throttle;
-        sum.steering += a.steering;
-        sum.brake += a.brake;
-        sum.lift += a.lift;
+        Held under{o->name(), parent ? parent->gameObject()->name() : "",
+                   layout.frames[size_t(hit->frame)].ToScreen(hit->rect)};
+        if (pressBegan_ && Holds(under.name, under.parent)) {
+          held_ = under;
+          holding_ = true;
+        } else {
+          Axes a = OnScreen(under.name, under.parent, under.rect, pointer_);
+          sum.throttle += a.throttle;
+          sum.steering += a.steering;
+          sum.brake += a.brake;
+          sum.lift += a.lift;
+        }
       }
     }
   }
-  input.SetAxis(driver_input::kThrottle, std::clamp(sum.throttle, -1.0f, 1.0f));
-  input.SetAxis(driver_input::kSteering, std::clamp(sum.steering, -1.0f, 1.0f));
-  input.SetAxis(driver_input::kBrake, std::clamp(sum.brake, 0.0f, 1.0f));
-  input.SetAxis(driver_input::kNitro, std::clamp(sum.nitro, 0.0f, 1.0f));
-  input.SetAxis(driver_input::kLift, std::clamp(sum.lift, -1.0f, 1.0f));
+  pressBegan_ = false;
+  if (pointerDown_ && holding_) {
+    Axes a = OnScreen(held_.name, held_.parent, held_.rect, pointer_);
+    sum.throttle += a.throttle;
+    sum.steering += a.steering;
+  }
+  auto feed = [&input](const char* axis, float& fed, float value) {
+    if (value == fed) return;
+    fed = value;
+    input.SetAxis(axis, value);
+  };
+  feed(driver_input::kThrottle, fed_.throttle, std::clamp(sum.throttle, -1.0f, 1.0f));
+  feed(driver_input::kSteering, fed_.steering, std::clamp(sum.steering, -1.0f, 1.0f));
+  feed(driver_input::kBrake, fed_.brake, std::clamp(sum.brake, 0.0f, 1.0f));
+  feed(driver_input::kNitro, fed_.nitro, std::clamp(sum.nitro, 0.0f, 1.0f));
+  feed(driver_input::kLift, fed_.lift, std::clamp(sum.lift, -1.0f, 1.0f));
 }
 
 void DriverControls::ReleaseAll(InputSystem& input) {
   keys_.clear();
   pointerDown_ = false;
-  for (const char* axis : {driver_input::kThrottle, driver_input::kSteering, driver_input::kBrake,
-                           driver_input::kNitro, driver_input::kLift})
-    input.SetAxis(axis, 0);
+  pressBegan_ = false;
+  holding_ = false;
+  for (auto [axis, fed] :
+       {std::pair{driver_input::kThrottle, &fed_.throttle},
+        std::pair{driver_input::kSteering, &fed_.steering},
+        std::pair{driver_input::kBrake, &fed_.brake}, std::pair{driver_input::kNitro, &fed_.nitro},
+        std::pair{driver_input::kLift, &fed_.lift}}) {
+    if (*fed != 0) input.SetAxis(axis, 0);
+    *fed = 0;
+  }
 }
 
 }  // namespace cm::viewer

@@ -13,9 +13,14 @@
 //               shoulders: up / down
 //   on screen   the held image of the slot's controls: Throttle, Brake,
 //               SteerLeft, SteerRight, the SteeringWheel (steering by how far
-//               from its middle it is held), Lift, Descend and the Joystick
+//               from its middle it is held), Lift, Descend and the Joystick;
+//               a press that began on the wheel or the helicopter's stick
+//               keeps steering by it until let go, also when the pointer
+//               slides off it (a thumb on a phone does the same)
 //
-// Each source adds in; the sums are clamped to the axes' ranges.
+// Each source adds in; the sums are clamped to the axes' ranges. An axis is
+// fed only when the sum changes, so what a script played in the window sets
+// (`throttle 1`) stands until a person touches that control.
 #include <SDL2/SDL.h>
 
 #include <set>
@@ -37,7 +42,7 @@ class DriverControls {
   void Gather(const SDL_Event& event);
   // Feeds the axes for the coming frame; `layout` tells what the pointer holds.
   void Flush(InputSystem& input, const UiLayout& layout);
-  // Lets go of everything (an ad covers the game).
+  // Lets go of everything (an ad covers the game): the axes it fed return to 0.
   void ReleaseAll(InputSystem& input);
 
   struct Axes {
@@ -47,6 +52,8 @@ class DriverControls {
   // `point` inside `rect` (window pixels); zero for anything else.
   static Axes OnScreen(const std::string& name, const std::string& parent, const Rect& rect,
                        Vector2 point);
+  // Whether a press that begins on that control stays with it while held.
+  static bool Holds(const std::string& name, const std::string& parent);
 
  private:
   bool held(const char* key) const { return keys_.count(key) != 0; }
@@ -54,7 +61,16 @@ class DriverControls {
 
   std::set<std::string> keys_;
   bool pointerDown_ = false;
+  bool pressBegan_ = false;  // went down since the last flush
   Vector2 pointer_;
+  // The stick or wheel a press began on (window pixels), while it is held.
+  struct Held {
+    std::string name, parent;
+    Rect rect;
+  };
+  bool holding_ = false;
+  Held held_;
+  Axes fed_;  // what was fed last
   SDL_GameController* pad_ = nullptr;
   bool padSystem_ = false;
 };

@@ -25,6 +25,7 @@
 #include "vehicles/SpawningGizmos.h"
 #include "vehicles/TriggerDetector.h"
 #include "vehicles/TriggerDetectorCar.h"
+#include "vehicles/VehicleImpact.h"
 #include "vehicles/WayPointManager.h"
 
 namespace cm {
@@ -54,6 +55,7 @@ void RegisterVehicleTypes() {
   Register<PlayRotation>();
   Register<MoveForward>();
   Register<DeActivateCutomObject>();
+  Register<VehicleImpact>();
 }
 
 }  // namespace cm

@@ -116,7 +116,7 @@ TEST_P(EveryLevel, StartsAndHandsOverToThePlayer) {
   EXPECT_EQ(Problems(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(GamePlay, EveryLevel, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(GamePlay, EveryLevel, ::testing::Range(0, 7));
 
 // Every button that reports to the screens' dispatcher passes its own name,
 // and that name is one the dispatcher knows; the panels hold the buttons

@@ -1,7 +1,7 @@
 // The small helpers of bikes, cars and props: the wreck sequence, the start
 // boost, the hand brake, the reset point, the car buttons, the car-AI
 // hand-over, the copied wheel, the flashing lights, the forward mover and
-// the switch-off.
+// the switch-off, the prop a vehicle sets off.
 #include "frontend/VehicleSelection.h"
 #include "packages/car_ai/car_ai.h"
 #include "packages/vehicle_cameras/vehicle_cameras.h"
@@ -18,6 +18,7 @@
 #include "vehicles/ResetBikerScript.h"
 #include "vehicles/RotateThirdWheel.h"
 #include "vehicles/TriggerDetectorCar.h"
+#include "vehicles/VehicleImpact.h"
 
 namespace cm::test {
 namespace {
@@ -282,6 +283,59 @@ TEST_F(HelpersTest, TheCarIsTheOneChosenInTheGarage) {
   }
   EXPECT_TRUE(Logged("no car model for the garage's vehicle 7"));
   VehicleSelection::selectedVehicle = saved;
+}
+
+// A body sliding at a prop on the road, clear of the ground: the prop goes
+// off only for a body tagged "Player" that is fast enough, once, with the
+// speed of the hit; a solid prop stops the body, a trigger lets it through.
+TEST_F(HelpersTest, AFastEnoughPlayerVehicleSetsThePropOff) {
+  struct Row {
+    const char* what;
+    const char* tag;
+    bool trigger;
+    float speed;
+    bool once;
+    int hits;  // after a run through and back
+  };
+  for (const Row& row : {
+           Row{"the player's car into a solid prop", "Player", false, 10, true, 1},
+           Row{"the player's car through a trigger", "Player", true, 10, true, 1},
+           Row{"through and back, not once only", "Player", true, 10, false, 2},
+           Row{"too slow", "Player", true, 2, true, 0},
+           Row{"a traffic car", "traffic", true, 10, true, 0},
+           Row{"untagged into a solid prop", "Untagged", false, 10, true, 0},
+       }) {
+    SCOPED_TRACE(row.what);
+    GameObject* prop = engine.CreateGameObject("Barrel");
+    prop->transform()->setPosition({0, 3, 10});
+    prop->AddComponent<BoxCollider>()->isTrigger = row.trigger;
+    auto* impact = prop->AddComponent<VehicleImpact>();
+    impact->once = row.once;
+    std::vector<float> speeds;
+    impact->onImpact.AddListener([&speeds](float v) { speeds.push_back(v); });
+
+    GameObject* car = engine.CreateGameObject("Car");
+    car->setTag(row.tag);
+    car->transform()->setPosition({0, 3, 0});
+    auto* body = car->AddComponent<Rigidbody>();
+    body->useGravity = false;
+    car->AddComponent<BoxCollider>();
+    body->setVelocity({0, 0, row.speed});
+    Seconds(20 / std::max(row.speed, 1.0f));
+    if (row.trigger) {
+      EXPECT_GT(car->transform()->position().z, 11) << "a trigger prop lets it through";
+      body->setVelocity({0, 0, -row.speed});
+      Seconds(20 / std::max(row.speed, 1.0f));
+    } else {
+      EXPECT_LT(car->transform()->position().z, 10) << "a solid prop stops it";
+    }
+    ASSERT_EQ(int(speeds.size()), row.hits);
+    for (float v : speeds) EXPECT_NEAR(v, row.speed, 0.5f);
+    EXPECT_EQ(impact->struck, row.hits > 0);
+    Destroy(prop);
+    Destroy(car);
+    Frames(1);
+  }
 }
 
 }  // namespace
