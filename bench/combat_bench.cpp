@@ -41,10 +41,9 @@ struct CombatCity {
     RegisterOnFootTypes();
     RegisterCameraControlTypes();
     engine = std::make_unique<Engine>();
-    auto* physics = engine->AddModule(std::make_unique<PhysicsWorld>(*engine));
-    // Many queries a frame: poses are carried over once per step instead of
-    // before every query.
-    physics->setAutoSyncTransforms(false);
+    // Queries carry moved transforms into the physics world first, as in
+    // the game (its physics settings leave autoSyncTransforms on).
+    engine->AddModule(std::make_unique<PhysicsWorld>(*engine));
     nav = engine->AddModule(std::make_unique<NavigationSystem>(*engine));
     NavigationSettings settings;
     settings.cellSize = 0.5f;
