@@ -277,16 +277,21 @@ void AI::CanSeeTarget() {
                   Vector3::Dot(targetDirection, transform()->forward()) >= -0.45f;
     sightBlocked = false;
     hits.clear();
+    // A ray the physics world can walk. Any other (no world, a point that
+    // is not finite, no length) finds nothing: it goes to RaycastAll as it
+    // is, which says what is wrong, if anything.
+    auto finite = [](const Vector3& v) {
+      return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    const bool walkable = PhysicsWorld::Current() && finite(eye) && finite(targetDirection) &&
+                          std::isfinite(targetDistance) && targetDistance > 0;
+    if (!walkable) Physics::RaycastAll(eye, targetDirection, targetDistance, searchMask);
     if (!inView) {
       // Out of view the ray decides nothing: it is not cast. The move sync
       // it would have made still happens, so the physics world takes in
       // moved transforms at the same moments either way.
-      // (With no physics world the query's own complaint is kept.)
-      if (PhysicsWorld* world = PhysicsWorld::Current()) {
-        if (world->autoSyncTransforms()) world->SyncTransforms();
-      } else {
-        Physics::RaycastAll(eye, targetDirection, targetDistance, searchMask);
-      }
+      if (walkable && PhysicsWorld::Current()->autoSyncTransforms())
+        PhysicsWorld::Current()->SyncTransforms();
       playerIsBehind = true;
       sightBlocked = true;
     } else {
@@ -317,8 +322,8 @@ void AI::CanSeeTarget() {
         return decides(hit);
       };  // no allocation
       RaycastHit first;
-      if (Physics::RaycastFirstAccepted(eye, targetDirection, first, targetDistance, searchMask,
-                                        decidesRef)) {
+      if (walkable && Physics::RaycastFirstAccepted(eye, targetDirection, first, targetDistance,
+                                                    searchMask, decidesRef)) {
         hits.push_back(first);
         if (!hidesByPlayer(first) && inTarget(first))
           attackHit = first;
