@@ -2,8 +2,8 @@
 // patrol between two waypoints each, perception every 0.3 s staggered across
 // the enemies (they are placed over the 18 frames of one cycle), and every
 // enemy's sight ray going to the player across the city (attack range 2 km,
-// so that the registry offers the player to every enemy). Also: one blast
-// among 500 bodies, and a path query.
+// so that the registry offers the player to every enemy). Also: path
+// queries short and across the city, and one blast among 500 bodies.
 //
 //   ./build/default/bench/combat_bench
 #include <benchmark/benchmark.h>
@@ -41,10 +41,9 @@ struct CombatCity {
     RegisterOnFootTypes();
     RegisterCameraControlTypes();
     engine = std::make_unique<Engine>();
-    auto* physics = engine->AddModule(std::make_unique<PhysicsWorld>(*engine));
-    // Many queries a frame: poses are carried over once per step instead of
-    // before every query.
-    physics->setAutoSyncTransforms(false);
+    // Queries carry moved transforms into the physics world first, as in
+    // the game (its physics settings leave autoSyncTransforms on).
+    engine->AddModule(std::make_unique<PhysicsWorld>(*engine));
     nav = engine->AddModule(std::make_unique<NavigationSystem>(*engine));
     NavigationSettings settings;
     settings.cellSize = 0.5f;
@@ -153,6 +152,37 @@ void BM_PatrolFrame(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_PatrolFrame)->Arg(0)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// One path query on the city's mesh, as an agent's request is answered:
+// between random mesh points `metres` apart along each axis at most (40: a
+// patrol leg; 900: from one corner of the city to the other). Requests are
+// answered at the navigation step of the frame after they were made, so
+// this is what one request adds to that frame.
+void BM_PathQuery(benchmark::State& state) {
+  CombatCity city(0);
+  Lcg rng;
+  const float span = float(state.range(0));
+  std::vector<std::pair<Vector3, Vector3>> pairs;
+  for (int i = 0; i < 64; ++i) {
+    NavMeshHit a, b;
+    for (;;) {
+      Vector3 from{rng.Range(-480, 480 - span), 0, rng.Range(-480, 480 - span)};
+      if (span > 500) from = {rng.Range(-480, -400), 0, rng.Range(-480, -400)};
+      Vector3 to = from + Vector3{rng.Range(0.5f * span, span), 0, rng.Range(0.5f * span, span)};
+      if (city.nav->SamplePosition(from, a, 3) && city.nav->SamplePosition(to, b, 3)) break;
+    }
+    pairs.emplace_back(a.position, b.position);
+  }
+  NavMeshPath path;
+  size_t i = 0, corners = 0;
+  for (auto _ : state) {
+    const auto& [from, to] = pairs[i++ % pairs.size()];
+    city.nav->CalculatePath(from, to, AllAreas, path);
+    corners += path.corners.size();
+  }
+  state.counters["corners"] = double(corners) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_PathQuery)->ArgName("metres")->Arg(40)->Arg(900)->Unit(benchmark::kMicrosecond);
 
 // One blast among 500 character bodies within its reach.
 void BM_BlastAmong500(benchmark::State& state) {

@@ -272,35 +272,63 @@ void AI::CanSeeTarget() {
       if (wasVisible) log::Infof("perception: '{}' lost sight of its target", gameObject()->Path());
       return;
     }
-    hits = Physics::RaycastAll(eye, targetDirection, targetDistance, searchMask);
-    sightBlocked = false;
     bool inView = huntPlayer || timeout >= now || now <= attackedTime + 6 || t != player ||
                   heardPlayer || (walker && walker->sprintActive) ||
                   Vector3::Dot(targetDirection, transform()->forward()) >= -0.45f;
+    sightBlocked = false;
+    hits.clear();
+    // A ray the physics world can walk. Any other (no world, a point that
+    // is not finite, no length) finds nothing: it goes to RaycastAll as it
+    // is, which says what is wrong, if anything.
+    auto finite = [](const Vector3& v) {
+      return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    const bool walkable = PhysicsWorld::Current() && finite(eye) && finite(targetDirection) &&
+                          std::isfinite(targetDistance) && targetDistance > 0;
+    if (!walkable) Physics::RaycastAll(eye, targetDirection, targetDistance, searchMask);
     if (!inView) {
+      // Out of view the ray decides nothing: it is not cast. The move sync
+      // it would have made still happens, so the physics world takes in
+      // moved transforms at the same moments either way.
+      if (walkable && PhysicsWorld::Current()->autoSyncTransforms())
+        PhysicsWorld::Current()->SyncTransforms();
       playerIsBehind = true;
       sightBlocked = true;
     } else {
       playerIsBehind = false;
       bool blocked = false;
       Collider* leanCol = walker ? walker->leanCol.get() : nullptr;
-      for (const RaycastHit& hit : hits) {
-        Transform* ht = hit.transform;
-        if (factionNum == 1 && !playerAttacked &&
-            (hit.collider == capsule || (leanCol && hit.collider == leanCol))) {
-          blocked = true;
-          break;
-        }
+      Transform* self = transform();
+      // Walking the ray's hits nearest first, the first hit that is not a
+      // part of this enemy decides: for a faction-1 enemy the player has not
+      // hurt, the player's own colliders hide him; a part of the target
+      // makes it visible; anything else blocks. Hits on the enemy's own
+      // parts are passed over. The ray is walked only up to that hit.
+      const bool playerHides = factionNum == 1 && !playerAttacked;
+      auto hidesByPlayer = [&](const RaycastHit& hit) {
+        return playerHides && (hit.collider == capsule || (leanCol && hit.collider == leanCol));
+      };
+      auto inTarget = [&](const RaycastHit& hit) {
         // The collider's own transform tells body parts apart from the body.
-        Transform* ct = hit.collider ? hit.collider->transform() : ht;
-        bool inTarget = InHierarchy(ct, t) || InHierarchy(ht, t);
-        if (inTarget) {
-          attackHit = hit;
-          break;
-        }
-        if (InHierarchy(ct, transform())) continue;
-        blocked = true;
-        break;
+        Transform* ct = hit.collider ? hit.collider->transform() : hit.transform;
+        return InHierarchy(ct, t) || InHierarchy(hit.transform, t);
+      };
+      auto decides = [&](const RaycastHit& hit) {
+        if (hidesByPlayer(hit) || inTarget(hit)) return true;
+        Transform* ct = hit.collider ? hit.collider->transform() : hit.transform;
+        return !InHierarchy(ct, self);
+      };
+      auto decidesRef = [&decides](const RaycastHit& hit) {
+        return decides(hit);
+      };  // no allocation
+      RaycastHit first;
+      if (walkable && Physics::RaycastFirstAccepted(eye, targetDirection, first, targetDistance,
+                                                    searchMask, decidesRef)) {
+        hits.push_back(first);
+        if (!hidesByPlayer(first) && inTarget(first))
+          attackHit = first;
+        else
+          blocked = true;
       }
       if (!blocked) {
         targetVisible = true;

@@ -121,7 +121,7 @@ class AI : public Component {
   float targetDistance = 0;
   Vector3 targetDirection;
   bool targetVisible = false, sightBlocked = false, playerIsBehind = false;
-  std::vector<RaycastHit> hits;
+  std::vector<RaycastHit> hits;  // the hit of the last sight ray that decided it, if any
   RaycastHit attackHit;
   Vector3 lastVisibleTargetPosition;
   bool pursueTarget = false;

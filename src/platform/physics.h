@@ -35,6 +35,7 @@
 // components hear too; inactive objects do not. A trigger pair needs a body
 // (kinematic counts) on either side; a collision pair a non-kinematic body.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,14 @@ bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance 
 std::vector<RaycastHit> RaycastAll(
     const Vector3& origin, const Vector3& direction, float maxDistance = Mathf::Infinity,
     int layerMask = DefaultRaycastLayers,
+    QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
+// The first hit of RaycastAll's list (distance, then creation order) that
+// `accept` takes; the hits it refuses are passed over. The answer is the one
+// a walk through RaycastAll's list gives, but the ray is walked only as far
+// as that hit.
+bool RaycastFirstAccepted(
+    const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+    int layerMask, const std::function<bool(const RaycastHit&)>& accept,
     QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
 // From start towards end, hits up to end.
 bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,

@@ -1,6 +1,7 @@
 // Scene queries: ray casts (first and all hits) with layer masks and trigger
 // settings, exact shape hits, sphere casts, sphere overlaps, and queries
 // seeing colliders moved from code.
+#include <algorithm>
 #include <cmath>
 
 #include "engine_test_support.h"
@@ -287,6 +288,51 @@ TEST_F(PhysicsQueriesTest, LongRaysFindTheNearestHitWhateverTheStretch) {
   ASSERT_TRUE(Physics::Raycast({50, 0, 0}, {0, 0, 1}, hit));
   EXPECT_FLOAT_EQ(hit.distance, 499.5f);
   EXPECT_FALSE(Physics::Raycast({50, 0, 0}, {0, 0, 1}, hit, 400));
+}
+
+TEST_F(PhysicsQueriesTest, RaycastFirstAcceptedAnswersAsAWalkThroughRaycastAll) {
+  // Near hits, two at the same distance (creation order breaks the tie), one
+  // across the first stretches of the walk, and one beyond the ray's reach.
+  Box("a", {0, 0, 2});
+  Box("tie1", {0, 0, 10}, {4, 1, 1});
+  Box("tie2", {0, 0, 10}, {2, 1, 1});
+  Box("masked", {0, 0, 20}, {1, 1, 1}, 8);
+  Box("b", {0, 0, 90});
+  Box("beyond", {0, 0, 400});
+  engine.Step(0.02);
+  struct Case {
+    const char* name;
+    Names refused;
+    const char* expected;  // null: no hit
+  };
+  const Case cases[] = {
+      {"everything taken", {}, "a"},
+      {"first refused", {"a"}, "tie1"},
+      {"tie: the earlier collider refused", {"a", "tie1"}, "tie2"},
+      {"far hit behind refused near ones", {"a", "tie1", "tie2"}, "b"},
+      {"all refused within reach", {"a", "tie1", "tie2", "b"}, nullptr},
+  };
+  const int mask = Physics::AllLayers & ~(1 << 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto accept = [&](const RaycastHit& h) {
+      const std::string& n = h.collider->gameObject()->name();
+      return std::find(c.refused.begin(), c.refused.end(), n) == c.refused.end();
+    };
+    const RaycastHit* walked = nullptr;
+    auto all = Physics::RaycastAll({0, 0, 0}, {0, 0, 1}, 200, mask);
+    for (const RaycastHit& h : all)
+      if (!walked && accept(h)) walked = &h;
+    RaycastHit hit;
+    bool found = Physics::RaycastFirstAccepted({0, 0, 0}, {0, 0, 1}, hit, 200, mask, accept);
+    ASSERT_EQ(found, c.expected != nullptr);
+    ASSERT_EQ(found, walked != nullptr);
+    if (!found) continue;
+    EXPECT_EQ(hit.collider->gameObject()->name(), c.expected);
+    EXPECT_EQ(hit.collider, walked->collider);
+    EXPECT_EQ(hit.distance, walked->distance);
+    EXPECT_EQ(hit.point, walked->point);
+  }
 }
 
 TEST_F(PhysicsQueriesTest, SphereCastSkipsWhatItStartsInAndHitsRoundedEdges) {

@@ -37,6 +37,8 @@ constexpr float kArriveEpsilon = 1e-3f;
 // Metres the transform may drift from the last written position before the
 // move is taken as someone else's (and the agent is moved there).
 constexpr float kOutsideMoveEpsilon = 1e-3f;
+// The crowd is given this many times the agents' radius (see EnsureCrowd).
+constexpr float kCrowdRadiusScale = 2.0f;
 
 // Highest speed from which the agent still stops within `distance` when its
 // velocity falls by acceleration * dt per step (v^2 + a dt v = 2 a d).
@@ -91,7 +93,14 @@ bool nav::World::EnsureCrowd(int agentsNeeded, const NavigationSettings& st) {
     }
   }
   if (!crowd) crowd = dtAllocCrowd();
-  if (!crowd || !crowd->init(capacity, std::max(0.5f, st.agentRadius), mesh)) {
+  // The crowd's neighbour grid has cells of three times the radius it is
+  // given. Twice the agents' radius makes a cell half of an agent's
+  // neighbour range (CrowdParams: 12 radii), so each agent's neighbour
+  // search reads 5 x 5 cells instead of 9 x 9; the neighbours found are the
+  // same. The crowd also snaps an added agent to the mesh within twice that
+  // radius; agents are added at points already on the mesh (Place), which
+  // the wider reach finds just the same.
+  if (!crowd || !crowd->init(capacity, kCrowdRadiusScale * std::max(0.5f, st.agentRadius), mesh)) {
     log::Error("Navigation: out of memory for the agent crowd");
     dtFreeCrowd(crowd);
     crowd = nullptr;

@@ -162,6 +162,7 @@ struct World {
   int ComponentOf(dtPolyRef ref);
   PlannedPath Plan(dtPolyRef startRef, const Vector3& start, const Vector3& target,
                    const NavigationSettings& st, const dtQueryFilter& f);
+  std::vector<dtPolyRef> pathScratch;  // Plan's search buffer
 
   // --- agents (agent.cpp) ----------------------------------------------
   // Snaps the agent to the mesh near `meshPoint`; false (warning when `warn`)

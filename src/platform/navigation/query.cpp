@@ -132,14 +132,17 @@ nav::PlannedPath nav::World::Plan(dtPolyRef startRef, const Vector3& start, cons
     endRef = NearestInComponent(target, startComponent, f, endPos);
     if (!endRef) return out;
   }
-  std::vector<dtPolyRef> polys(kMaxPathPolys);
+  // The search writes into a buffer kept for all plans: a fresh one of
+  // the longest path's size, zeroed, cost more than a short search.
+  pathScratch.resize(kMaxPathPolys);
   int n = 0;
   float s[3], e[3];
   ToDt(start, s);
   ToDt(endPos, e);
-  dtStatus status = query->findPath(startRef, endRef, s, e, &f, polys.data(), &n, kMaxPathPolys);
+  dtStatus status =
+      query->findPath(startRef, endRef, s, e, &f, pathScratch.data(), &n, kMaxPathPolys);
   if (dtStatusFailed(status) || n == 0) return out;
-  polys.resize(size_t(n));
+  std::vector<dtPolyRef> polys(pathScratch.begin(), pathScratch.begin() + n);
   bool reached = polys.back() == endRef;
   out.end = endPos;
   if (!reached) {

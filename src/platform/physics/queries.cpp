@@ -4,6 +4,7 @@
 // transforms moved from code into the world.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/log.h"
 #include "platform/physics/internal.h"
@@ -90,6 +91,9 @@ struct SweepCollector : btBroadphaseRayCallback {
   int mask = 0;
   bool triggers = true;
   bool all = false;
+  // Nearest-hit walks only: hits it refuses are passed over (see
+  // Physics::RaycastFirstAccepted).
+  const std::function<bool(const RaycastHit&)>* accept = nullptr;
   std::vector<Found> hits;
 
   SweepCollector(const btVector3& o, const btVector3& d, btScalar length)
@@ -116,6 +120,16 @@ struct SweepCollector : btBroadphaseRayCallback {
       hit = RayVsCollider(*r, origin, dir, limit, h);
     }
     if (!hit || !InMask(*r, mask)) return true;
+    if (accept) {
+      // Decided before the nearest-so-far comparison below, so a refused hit
+      // never hides an accepted one behind it.
+      if (!all && !hits.empty() &&
+          (h.t > hits.front().h.t || (h.t == hits.front().h.t && r->seq > hits.front().r->seq)))
+        return true;
+      RaycastHit candidate;
+      Fill(candidate, *r, h);
+      if (!(*accept)(candidate)) return true;
+    }
     if (all) {
       hits.push_back({r, h});
     } else if (hits.empty()) {
@@ -165,7 +179,8 @@ bool PrepareCast(const char* what, const Vector3& origin, const Vector3& directi
 }
 
 std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d, btScalar radius,
-                        float maxDistance, int mask, QueryTriggerInteraction q, bool all) {
+                        float maxDistance, int mask, QueryTriggerInteraction q, bool all,
+                        const std::function<bool(const RaycastHit&)>* accept = nullptr) {
   if (s.autoSync) s.Sync(false);
   btScalar length = std::min<btScalar>(maxDistance, kFarthest);
   btScalar exit = WorldExit(s, o, d, radius);
@@ -181,6 +196,7 @@ std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d,
   cb.mask = mask;
   cb.triggers = HitsTriggers(s, q);
   cb.all = all;
+  cb.accept = accept;
   btVector3 ext(radius, radius, radius);
   if (all || length <= kFirstStretch) {
     s.broadphase->rayTest(o, o + d * reach, cb, -ext, ext);
@@ -246,6 +262,20 @@ std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& directi
     out.push_back(h);
   }
   return out;
+}
+
+bool RaycastFirstAccepted(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                          float maxDistance, int layerMask,
+                          const std::function<bool(const RaycastHit&)>& accept,
+                          QueryTriggerInteraction queryTriggers) {
+  PhysicsScene* s = CurrentScene();
+  if (!s) return NoWorld(), false;
+  btVector3 o, d;
+  if (!PrepareCast("RaycastFirstAccepted", origin, direction, maxDistance, 0, o, d)) return false;
+  auto found = Cast(*s, o, d, 0, maxDistance, layerMask, queryTriggers, false, &accept);
+  if (found.empty()) return false;
+  Fill(hit, *found.front().r, found.front().h);
+  return true;
 }
 
 bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int layerMask,
