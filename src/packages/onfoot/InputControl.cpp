@@ -25,6 +25,7 @@ void InputControl::Update() {
   reloadPress = Input::GetKeyDown("r");
   grenadeHold = Input::GetKey("g");
   usePress = Input::GetKeyDown("f");
+  orderPress = Input::GetKeyDown("t");
   toggleCameraPress = Input::GetKeyDown("v");
   toggleCameraHold = Input::GetKey("v");
   selectWeapon = -1;

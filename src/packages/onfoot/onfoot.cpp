@@ -58,6 +58,7 @@ void RegisterOnFootTypes() {
   Register<MineExplosion>();
   Register<ArrowObject>();
   Register<GrenadeObject>();
+  Register<NPCMoveTrigger>();
 }
 
 }  // namespace cm

@@ -12,7 +12,9 @@
 //   WeaponEffects    explosions, impacts, decals
 //   CharacterDamage  enemies' health; LocationDamage, its body parts
 //   NPCAttack        one shot of an enemy's weapon
-//   NPCRegistry      the enemies of the scene, nearest-hostile search on a grid
+//   NPCRegistry      the enemies of the scene, nearest-hostile search on a grid,
+//                    the player's orders to his followers
+//   NPCMoveTrigger   a volume that moves the player's followers on
 //   NPCSpawner       enemies in waves, hunting spawners
 //   WaypointGroup    patrol routes
 //   ObjectPool       reusable copies by slot number
@@ -31,6 +33,7 @@
 #include "packages/onfoot/InputControl.h"
 #include "packages/onfoot/Ironsights.h"
 #include "packages/onfoot/NPCAttack.h"
+#include "packages/onfoot/NPCMoveTrigger.h"
 #include "packages/onfoot/NPCRegistry.h"
 #include "packages/onfoot/NPCSpawner.h"
 #include "packages/onfoot/ObjectPool.h"
