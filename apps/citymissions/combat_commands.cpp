@@ -2,6 +2,7 @@
 //   aim X Y Z                          the on-foot player looks at the point
 //   fire                               the weapon in hand fires one shot
 //   order X Y Z                        the enemies following the player are sent to the point
+//   throw                              a grenade thrown with the off hand (the grenade key)
 //   expect hp PATH V [~TOL]            hit points of the player, an enemy or an explosive
 //   expect agent PATH destination X Y Z [within D]
 //                                      the navigation agent's destination (default within 0.5 m)
@@ -82,6 +83,16 @@ std::string RunOrder(ExpectContext&, const Command& c) {
   return {};
 }
 
+std::string RunThrow(ExpectContext&, const Command&) {
+  CameraControl* rig = Rig();
+  FPSPlayer* player = rig ? rig->PlayerComponent.get() : nullptr;
+  WeaponManager* weapons = player ? player->weaponManager.get() : nullptr;
+  GrenadeWeapon* grenades = weapons ? weapons->Grenades() : nullptr;
+  if (!grenades) return "throw: the on-foot player carries no grenades";
+  weapons->StartCoroutine(weapons->SelectWeapon(WeaponManager::kGrenadeNumber, true));
+  return {};
+}
+
 CommandRegistrar aimCommand("aim", {"aim X Y Z",
                                     [](const std::vector<Token>& args) -> std::string {
                                       if (args.size() != 3) return "usage: aim X Y Z";
@@ -94,6 +105,11 @@ CommandRegistrar orderCommand("order", {"order X Y Z",
                                           return CheckNumbers(args, 0, 3);
                                         },
                                         RunOrder});
+CommandRegistrar throwCommand("throw", {"throw",
+                                        [](const std::vector<Token>& args) -> std::string {
+                                          return args.empty() ? "" : "throw takes no arguments";
+                                        },
+                                        RunThrow});
 CommandRegistrar fireCommand("fire", {"fire",
                                       [](const std::vector<Token>& args) -> std::string {
                                         return args.empty() ? "" : "fire takes no arguments";

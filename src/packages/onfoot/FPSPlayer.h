@@ -81,6 +81,7 @@ class FPSPlayer : public Component {
         .CM_FIELD(useDistance, "metres")
         .CM_FIELD(orderDistance, "metres")
         .property("zoomed", [](const FPSPlayer& p) { return p.zoomed; })
+        .property("offhandThrowActive", [](const FPSPlayer& p) { return p.offhandThrowActive; })
         .property("dead", [](const FPSPlayer& p) { return p.dead; })
         .CM_METHOD(ApplyDamage)
         .method("OrderFollowers", &FPSPlayer::OrderByName);

@@ -30,6 +30,7 @@ class InputControl : public Component {
   bool sprintHold = false, crouchPress = false, jumpPress = false;
   bool leanLeftHold = false, leanRightHold = false;
   bool fireHold = false, zoomHold = false, reloadPress = false, grenadeHold = false;
+  bool grenadePress = false;  // the grenade key went down this frame
   bool usePress = false;
   bool orderPress = false;
   bool toggleCameraPress = false, toggleCameraHold = false;

@@ -59,6 +59,7 @@ void RegisterOnFootTypes() {
   Register<ArrowObject>();
   Register<GrenadeObject>();
   Register<NPCMoveTrigger>();
+  Register<GrenadeWeapon>();
 }
 
 }  // namespace cm

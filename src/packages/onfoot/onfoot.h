@@ -9,6 +9,7 @@
 //   Ironsights       aiming, roll and bob amounts; WeaponSway, VisibleBody
 //   WeaponManager    which weapon is in hand, the timed switch
 //   WeaponBehavior   one weapon: ammunition, magazines, reload, fire rate, hits
+//   GrenadeWeapon    the grenades: a throw from the object pool, in hand or off-hand
 //   WeaponEffects    explosions, impacts, decals
 //   CharacterDamage  enemies' health; LocationDamage, its body parts
 //   NPCAttack        one shot of an enemy's weapon
@@ -30,6 +31,7 @@
 #include "packages/onfoot/FPSPlayer.h"
 #include "packages/onfoot/FPSThings.h"
 #include "packages/onfoot/FPSWalker.h"
+#include "packages/onfoot/GrenadeWeapon.h"
 #include "packages/onfoot/InputControl.h"
 #include "packages/onfoot/Ironsights.h"
 #include "packages/onfoot/NPCAttack.h"
