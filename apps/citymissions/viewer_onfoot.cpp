@@ -20,6 +20,21 @@ Vector2 StickMove(const Rect& rect, Vector2 point) {
   return v;
 }
 
+const HudControl* HudControlOf(const GameObject* object) {
+  // The control's own image, or a label on it.
+  for (int up = 0; object && up < 2; ++up) {
+    for (const HudControl& c : kHudControls) {
+      if (object->name() != c.name) continue;
+      // Only the on-foot HUD's: somewhere below OnFootControls.
+      for (Transform* t = object->transform()->parent(); t; t = t->parent())
+        if (t->gameObject()->name() == "OnFootControls") return &c;
+    }
+    Transform* parent = object->transform()->parent();
+    object = parent ? parent->gameObject() : nullptr;
+  }
+  return nullptr;
+}
+
 void OnFootControls::Gather(const SDL_Event& e, bool lookMode) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
@@ -40,6 +55,8 @@ void OnFootControls::Gather(const SDL_Event& e, bool lookMode) {
       pointerDown_ = false;
       pressedNow_ = false;
       stick_.reset();
+      onHud_ = firing_ = false;
+      control_ = nullptr;
       break;
     default:
       break;
@@ -57,16 +74,39 @@ void OnFootControls::Flush(InputSystem& input, const UiLayout& layout) {
   if (pressedNow_) {
     pressedNow_ = false;
     if (const UiElement* hit = layout.TopmostAt(downAt_)) {
+      onHud_ = true;
       GameObject* o = hit->graphic ? hit->graphic->gameObject() : nullptr;
       Transform* parent = o ? o->transform()->parent() : nullptr;
       if (o && o->name() == "Joystick" && parent &&
           parent->gameObject()->name() == "OnFootControls")
         stick_ = layout.frames[size_t(hit->frame)].ToScreen(hit->rect);
+      control_ = HudControlOf(o);
+      firing_ = control_ && control_->key == "mouse 0";
     }
   }
   const Vector2 move = pointerDown_ && stick_ ? StickMove(*stick_, pointer_) : Vector2{};
   input.SetAxis("Move X", move.x);
   input.SetAxis("Move Y", move.y);
+
+  // The control held: its key held for the game until the button is let go.
+  const HudControl* held = holding();
+  if (held != fed_) Let(input);
+  if (held) {
+    if (held->key == "mouse 0")
+      input.SetMouseButton(0, true);
+    else
+      input.SetKey(held->key, true);
+    fed_ = held;
+  }
+}
+
+void OnFootControls::Let(InputSystem& input) {
+  if (!fed_) return;
+  if (fed_->key == "mouse 0")
+    input.SetMouseButton(0, false);
+  else
+    input.SetKey(fed_->key, false);
+  fed_ = nullptr;
 }
 
 void OnFootControls::ReleaseAll(InputSystem& input) {
@@ -74,6 +114,9 @@ void OnFootControls::ReleaseAll(InputSystem& input) {
   pointerDown_ = false;
   pressedNow_ = false;
   stick_.reset();
+  onHud_ = firing_ = false;
+  control_ = nullptr;
+  Let(input);
   input.SetAxis("Move X", 0);
   input.SetAxis("Move Y", 0);
 }
