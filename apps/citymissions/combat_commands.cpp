@@ -1,6 +1,8 @@
 // Script control of the on-foot fight:
 //   aim X Y Z                          the on-foot player looks at the point
 //   fire                               the weapon in hand fires one shot
+//   order X Y Z                        the enemies following the player are sent to the point
+//   throw                              a grenade thrown with the off hand (the grenade key)
 //   expect hp PATH V [~TOL]            hit points of the player, an enemy or an explosive
 //   expect agent PATH destination X Y Z [within D]
 //                                      the navigation agent's destination (default within 0.5 m)
@@ -74,12 +76,40 @@ std::string RunFire(ExpectContext&, const Command&) {
   return {};
 }
 
+std::string RunOrder(ExpectContext&, const Command& c) {
+  NPCRegistry* registry = FindObjectOfType<NPCRegistry>();
+  if (!registry) return "order: the scene has no enemy registry (NPCRegistry)";
+  registry->MoveFollowers(Point(c.args, 0));
+  return {};
+}
+
+std::string RunThrow(ExpectContext&, const Command&) {
+  CameraControl* rig = Rig();
+  FPSPlayer* player = rig ? rig->PlayerComponent.get() : nullptr;
+  WeaponManager* weapons = player ? player->weaponManager.get() : nullptr;
+  GrenadeWeapon* grenades = weapons ? weapons->Grenades() : nullptr;
+  if (!grenades) return "throw: the on-foot player carries no grenades";
+  weapons->StartCoroutine(weapons->SelectWeapon(WeaponManager::kGrenadeNumber, true));
+  return {};
+}
+
 CommandRegistrar aimCommand("aim", {"aim X Y Z",
                                     [](const std::vector<Token>& args) -> std::string {
                                       if (args.size() != 3) return "usage: aim X Y Z";
                                       return CheckNumbers(args, 0, 3);
                                     },
                                     RunAim});
+CommandRegistrar orderCommand("order", {"order X Y Z",
+                                        [](const std::vector<Token>& args) -> std::string {
+                                          if (args.size() != 3) return "usage: order X Y Z";
+                                          return CheckNumbers(args, 0, 3);
+                                        },
+                                        RunOrder});
+CommandRegistrar throwCommand("throw", {"throw",
+                                        [](const std::vector<Token>& args) -> std::string {
+                                          return args.empty() ? "" : "throw takes no arguments";
+                                        },
+                                        RunThrow});
 CommandRegistrar fireCommand("fire", {"fire",
                                       [](const std::vector<Token>& args) -> std::string {
                                         return args.empty() ? "" : "fire takes no arguments";

@@ -306,7 +306,7 @@ class Viewer {
       if (input) feed_.Flush(*input);
       if (input) driver_.Flush(*input, layout());
       if (input) onFoot_.Flush(*input, layout());
-      if (input && onFoot_.holdingStick()) input->SetMouseButton(0, false);  // walks, no shot
+      if (input && onFoot_.keepsLeftButton()) input->SetMouseButton(0, false);  // a HUD press
     }
     host_.Step();
     layout_.reset();

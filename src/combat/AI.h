@@ -178,6 +178,9 @@ class AI : public Component {
   void InitializeAnim();
   void CommandNPC();
   void GoToPosition(const Vector3& position, bool runToPos);
+  // The line for being sent somewhere (moveToFx1 or moveToFx2), said by
+  // the package's registry when the player orders his followers on.
+  void SayMoveToLine();
   void SetCrouch(bool shouldCrouch);
 
   // Helpers the sequences share.

@@ -572,6 +572,11 @@ void AI::GoToPosition(const Vector3& position, bool runToPos) {
   startPosition = position;
 }
 
+void AI::SayMoveToLine() {
+  if ((moveToFx1 || moveToFx2) && NoJokePlaying())
+    PlayVoice(Rng().value() > 0.5f ? moveToFx1 : moveToFx2);
+}
+
 void AI::SetCrouch(bool shouldCrouch) {
   if (Animator* a = AnimatorComponent.get()) {
     const AnimatorOverrideController* c = shouldCrouch ? crouchEnemyAnimator : simpleEnemyAnimator;

@@ -1,10 +1,15 @@
 #include "combat/CombatTypes.h"
 
 #include "combat/AI.h"
+#include "combat/AmmoIndicator.h"
+#include "combat/AmmoPickup.h"
+#include "combat/DangerousArea.h"
+#include "combat/DestroyEffect.h"
 #include "combat/DoorScript.h"
 #include "combat/ExplosiveObject.h"
-#include "combat/Pickups.h"
-#include "combat/ZoneTriggers.h"
+#include "combat/PickAbleObjectsPicker.h"
+#include "combat/RedZoneDetector.h"
+#include "combat/SpawnAmmoPickups.h"
 #include "core/Game.h"
 #include "core/LevelView.h"
 #include "packages/minimap/minimap.h"
@@ -45,6 +50,28 @@ void InstallCombatHooks() {
   };
   NPCRegistry::hooks.factionOf = [](const Component& member) {
     return member.GetType().IsA(AI::StaticType()) ? static_cast<const AI&>(member).factionNum : 0;
+  };
+  // The player's orders reach the enemies that follow him.
+  auto asAI = [](Component& member) {
+    return member.GetType().IsA(AI::StaticType()) ? static_cast<AI*>(&member) : nullptr;
+  };
+  NPCRegistry::hooks.followsPlayer = [](const Component& member) {
+    return member.GetType().IsA(AI::StaticType()) && static_cast<const AI&>(member).followPlayer;
+  };
+  NPCRegistry::hooks.goToPosition = [asAI](Component& member, const Vector3& at, bool run) {
+    if (AI* ai = asAI(member)) ai->GoToPosition(at, run);
+  };
+  NPCRegistry::hooks.turnTowards = [asAI](Component& member, const Vector3& at, float seconds) {
+    AI* ai = asAI(member);
+    if (!ai || !ai->attackFinished || ai->turning) return;
+    ai->cancelRotate = false;  // a turn of its own, not one an earlier send cancelled
+    ai->StartCoroutine(ai->RotateTowards(at, 10, seconds, false));
+  };
+  NPCRegistry::hooks.sayMoveLine = [asAI](Component& member) {
+    if (AI* ai = asAI(member)) ai->SayMoveToLine();
+  };
+  NPCRegistry::hooks.markFollowed = [asAI](Component& member) {
+    if (AI* ai = asAI(member)) ai->followed = true;
   };
   NPCSpawner::hooks.beforeWake = [](GameObject& npc, NPCSpawner& spawner) {
     AI* ai = npc.GetComponent<AI>();

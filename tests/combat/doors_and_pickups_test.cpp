@@ -1,10 +1,15 @@
 // Doors with the level's keys, the pick-up offer, ammunition pickups at
 // their spawn points in turn, the pickup glow and spent effects.
 #include "combat/AI.h"
+#include "combat/AmmoIndicator.h"
+#include "combat/AmmoPickup.h"
 #include "combat/CombatTypes.h"
+#include "combat/DangerousArea.h"
+#include "combat/DestroyEffect.h"
 #include "combat/DoorScript.h"
-#include "combat/Pickups.h"
-#include "combat/ZoneTriggers.h"
+#include "combat/PickAbleObjectsPicker.h"
+#include "combat/RedZoneDetector.h"
+#include "combat/SpawnAmmoPickups.h"
 #include "core/game_scene_fixture.h"
 #include "platform/animation.h"
 #include "platform/navigation.h"

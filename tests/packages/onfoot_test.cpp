@@ -210,13 +210,14 @@ TEST_F(WeaponManagerTest, SwitchesToMissingWeaponsAreRefused) {
   }
 }
 
-TEST_F(WeaponManagerTest, OffHandThrowsAreRefused) {
+TEST_F(WeaponManagerTest, AnOffHandThrowOfAWeaponWithoutGrenadesIsRefused) {
   manager->firstWeapon = 1;
   Frames(1);
   manager->StartCoroutine(manager->SelectWeapon(2, /*isOffhandThrow=*/true));
   Frames(40);
   EXPECT_EQ(manager->currentWeapon, 1);
-  EXPECT_TRUE(Logged("off-hand throws are not available"));
+  EXPECT_FALSE(manager->offhandThrowing);
+  EXPECT_TRUE(Logged("weapon 2 cannot be thrown with the off hand"));
 }
 
 TEST_F(WeaponManagerTest, SwitchRunningElsewhereSurvivesTheManagersDestruction) {

@@ -1,5 +1,6 @@
-// The on-foot mouse look and on-screen stick: window pixels into the axes
-// the on-foot input reads.
+// The on-foot mouse look, the on-screen stick and the HUD's on-foot
+// controls: window pixels into the axes, keys and buttons the on-foot
+// input reads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +132,85 @@ TEST_F(OnFootHudTest, TheStickWalksWhileHeldAndOnlyTheOnFootOne) {
   EXPECT_EQ(Move().x, 0);
   EXPECT_EQ(Input::GetAxisRaw("Mouse X"), 0) << "a still mouse turns nothing";
   EXPECT_TRUE(logLines.empty()) << "every axis fed is known";
+}
+
+// The HUD's on-foot controls by name: held, each holds
+// its key (Fire the game's mouse 0) until the button is let go; a press on
+// a HUD button (a weapon) holds nothing and is no shot, one on the world is.
+class OnFootHudControlsTest : public OnFootHudTest {
+ protected:
+  OnFootHudControlsTest() {
+    GameObject* group = engine.Find("Canvas/OnFootControls");
+    GameObject* shooting = engine.CreateGameObject("ShootingUI", group->transform());
+    Control("Fire", shooting, {150, 100});
+    Control("Reload", shooting, {250, 100})->AddComponent<Image>()->size = {80, 50};
+    Control("Grenade", shooting, {150, 0});
+    Control("Order", group, {-300, -40});
+    GameObject* pistol = Control("Pistol", shooting, {20, 150});
+    pistol->AddComponent<cm::Button>();
+  }
+  // An image of 60 x 40 at `at` (canvas units, y up), with a label on it
+  // that takes no hits for Reload.
+  GameObject* Control(const char* name, GameObject* parent, Vector2 at) {
+    GameObject* o = engine.CreateGameObject(name, parent->transform());
+    o->transform()->setLocalPosition({at.x, at.y, 0});
+    if (std::string_view(name) != "Reload") {
+      o->AddComponent<Image>()->size = {60, 40};
+    } else {
+      GameObject* label = engine.CreateGameObject("Label", o->transform());
+      auto* text = label->AddComponent<Text>();
+      text->size = {80, 50};
+      text->text = "Reload";
+    }
+    return o;
+  }
+  static SDL_Event At(bool down, Vector2 canvas) {  // the 800 x 600 window
+    return Button(down, int(canvas.x + 400), int(300 - canvas.y));
+  }
+};
+
+TEST_F(OnFootHudControlsTest, EachControlHoldsItsKeyWhileHeld) {
+  struct Case {
+    const char* what;
+    Vector2 at;            // canvas units
+    const char* key;       // held for the game, or null
+    bool mouse0;           // the game's fire button held by the control
+    bool keepsLeftButton;  // the viewer must not hand the press on as mouse 0
+  };
+  for (const Case& c : {
+           Case{"Fire: the fire button, held", {160, 95}, nullptr, true, false},
+           Case{"Reload, on its label", {250, 100}, "r", false, true},
+           Case{"Grenade", {150, 0}, "g", false, true},
+           Case{"Order", {-300, -40}, "t", false, true},
+           Case{"a weapon button: no key, no shot", {20, 150}, nullptr, false, true},
+           Case{"the world: the viewer's mouse 0 fires", {0, -100}, nullptr, false, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    controls.Gather(At(true, c.at), false);
+    Move();
+    EXPECT_EQ(Input::GetMouseButton(0), c.mouse0);
+    if (c.key) {
+      EXPECT_TRUE(Input::GetKey(c.key));
+    }
+    EXPECT_EQ(controls.keepsLeftButton(), c.keepsLeftButton);
+    EXPECT_FALSE(controls.holdingStick());
+    Move();  // still held the next frame
+    if (c.key) {
+      EXPECT_TRUE(Input::GetKey(c.key));
+    }
+    EXPECT_EQ(Input::GetMouseButton(0), c.mouse0);
+    controls.Gather(At(false, c.at), false);
+    Move();
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    for (const char* k : {"r", "g", "t"}) EXPECT_FALSE(Input::GetKey(k)) << k;
+    EXPECT_FALSE(controls.keepsLeftButton());
+  }
+  // Let go of everything at once (an ad covers the game) while Grenade is held.
+  controls.Gather(At(true, {150, 0}), false);
+  Move();
+  controls.ReleaseAll(*input);
+  Frames(1);
+  EXPECT_FALSE(Input::GetKey("g"));
 }
 
 }  // namespace

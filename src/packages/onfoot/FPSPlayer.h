@@ -8,6 +8,7 @@
 #include "packages/onfoot/WeaponEffects.h"
 #include "packages/onfoot/WeaponManager.h"
 #include "platform/engine.h"
+#include "platform/physics.h"
 #include "platform/ui.h"
 
 namespace cm {
@@ -45,6 +46,7 @@ class FPSPlayer : public Component {
   Ref<WeaponEffects> weaponEffects;     // explosions, impacts and decals of the player's world
   bool removePrefabRoot = true;         // the player object sits at the scene root (no parent)
   float useDistance = 2.5f;             // metres: reach of the use key
+  float orderDistance = 60;             // metres: reach of an order to the followers
 
   // --- run-time state written by aiming and the weapons
   bool zoomed = false;              // aiming through the sights
@@ -57,8 +59,14 @@ class FPSPlayer : public Component {
   // kLastLevelHitPoints.
   void Start() override;
 
-  // The use key: the first collider along the view within useDistance.
+  // The use key: the first collider along the view within useDistance;
+  // the order key: OrderFollowers.
   void Update() override;
+
+  // Sends the enemies that follow the player to the first solid thing
+  // along his view within orderDistance (through the scene's registry).
+  // False when nothing is in reach or there is no registry.
+  bool OrderFollowers();
 
   // One damage step (see above).
   void ApplyDamage(float damage);
@@ -71,10 +79,19 @@ class FPSPlayer : public Component {
         .CM_FIELD(weaponEffects)
         .CM_FIELD(removePrefabRoot)
         .CM_FIELD(useDistance, "metres")
+        .CM_FIELD(orderDistance, "metres")
         .property("zoomed", [](const FPSPlayer& p) { return p.zoomed; })
+        .property("offhandThrowActive", [](const FPSPlayer& p) { return p.offhandThrowActive; })
         .property("dead", [](const FPSPlayer& p) { return p.dead; })
-        .CM_METHOD(ApplyDamage);
+        .CM_METHOD(ApplyDamage)
+        .method("OrderFollowers", &FPSPlayer::OrderByName);
   }
+
+ private:
+  void OrderByName() { OrderFollowers(); }
+  Transform* View();  // the camera the weapons hang from, or the player
+  // The first solid collider along the view within `distance`.
+  bool LookAt(float distance, RaycastHit& hit);
 };
 
 }  // namespace cm

@@ -24,7 +24,9 @@ void InputControl::Update() {
   zoomHold = Input::GetMouseButton(1);
   reloadPress = Input::GetKeyDown("r");
   grenadeHold = Input::GetKey("g");
+  grenadePress = Input::GetKeyDown("g");
   usePress = Input::GetKeyDown("f");
+  orderPress = Input::GetKeyDown("t");
   toggleCameraPress = Input::GetKeyDown("v");
   toggleCameraHold = Input::GetKey("v");
   selectWeapon = -1;

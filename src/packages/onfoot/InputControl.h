@@ -10,6 +10,7 @@
 //   jump        space            weapon       1 2 3 4
 //   lean        Q / E            camera       V (tap: third person)
 //   use         F                grenade      G
+//   order       T (the followers go where the player looks)
 #include <cstdint>
 
 #include "platform/engine.h"
@@ -29,7 +30,9 @@ class InputControl : public Component {
   bool sprintHold = false, crouchPress = false, jumpPress = false;
   bool leanLeftHold = false, leanRightHold = false;
   bool fireHold = false, zoomHold = false, reloadPress = false, grenadeHold = false;
+  bool grenadePress = false;  // the grenade key went down this frame
   bool usePress = false;
+  bool orderPress = false;
   bool toggleCameraPress = false, toggleCameraHold = false;
   int32_t selectWeapon = -1;  // package weapon number asked for this frame, -1 none
 

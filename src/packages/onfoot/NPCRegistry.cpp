@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/log.h"
+
 namespace cm {
 
 void NPCRegistry::Add(Component* member) {
@@ -91,6 +93,36 @@ Transform* NPCRegistry::FindClosestTarget(GameObject* self, Component* selfMembe
     if (member) *member = nullptr;
   }
   return result;
+}
+
+// --- the player's orders ------------------------------------------------------------
+
+std::vector<Component*> NPCRegistry::Followers() {
+  std::vector<Component*> out;
+  if (!hooks.followsPlayer) return out;
+  for (const Ref<Component>& m : Npcs) {
+    Component* c = m.get();
+    // Only the player's own side takes his orders.
+    if (!c || !c->isActiveAndEnabled() || !hooks.followsPlayer(*c)) continue;
+    if (hooks.factionOf && hooks.factionOf(*c) != playerFaction) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+int32_t NPCRegistry::MoveFollowers(const Vector3& position) {
+  std::vector<Component*> followers = Followers();
+  int32_t sent = 0;
+  for (Component* c : followers) {
+    if (hooks.goToPosition) hooks.goToPosition(*c, position, true);
+    // One answer per order, not a chorus.
+    if (sent == 0 && hooks.sayMoveLine) hooks.sayMoveLine(*c);
+    ++sent;
+  }
+  followersSent += sent;
+  log::Infof("order: {} follower(s) sent to ({:.2f}, {:.2f}, {:.2f})", sent, position.x, position.y,
+             position.z);
+  return sent;
 }
 
 }  // namespace cm

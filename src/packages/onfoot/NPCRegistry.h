@@ -8,6 +8,11 @@
 // the cells those factions occupy) instead of at every enemy. Two members
 // are hostile when their factions differ (hooks.factionOf, installed by the
 // game); dead, disabled and inactive members are skipped.
+//
+// The registry also carries the player's orders to the members that follow
+// him (MoveFollowers): each is sent to the point, running, and the first one
+// sent answers with its line for being sent somewhere. Which members follow,
+// how one is sent and what it says are the game's (hooks).
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -22,6 +27,16 @@ class NPCRegistry : public Component {
  public:
   struct GameHooks {
     std::function<int(const Component& member)> factionOf;
+    // The member follows the player, so the player's orders reach it.
+    std::function<bool(const Component& member)> followsPlayer;
+    // Sends the member to `position` (running when `run`).
+    std::function<void(Component& member, const Vector3& position, bool run)> goToPosition;
+    // Turns the member towards `position` for at most `turnSeconds`.
+    std::function<void(Component& member, const Vector3& position, float turnSeconds)> turnTowards;
+    // The member says its line for being sent somewhere.
+    std::function<void(Component& member)> sayMoveLine;
+    // Marks the member as moved on by a move trigger.
+    std::function<void(Component& member)> markFollowed;
   };
   static inline GameHooks hooks;
 
@@ -34,6 +49,7 @@ class NPCRegistry : public Component {
   std::vector<Ref<Component>> Npcs;  // the enemies' own components, in joining order
   int64_t searches = 0;              // searches so far
   int64_t candidatesVisited = 0;     // members looked at by all searches
+  int64_t followersSent = 0;         // followers sent somewhere by orders so far
 
   void Add(Component* member);
   // The nearest member of a hostile faction within `range` of `position`,
@@ -42,12 +58,18 @@ class NPCRegistry : public Component {
   // member's component (null for the player).
   Transform* FindClosestTarget(GameObject* self, Component* selfMember, const Vector3& position,
                                float range, int faction, Component** member = nullptr);
+  // The active members that follow the player, in joining order.
+  std::vector<Component*> Followers();
+  // Sends every follower to `position`, running; the first one sent says
+  // its line. Returns how many were sent.
+  int32_t MoveFollowers(const Vector3& position);
 
   static void Reflect(Reflector<NPCRegistry>& r) {
     r.CM_FIELD(cellSize, "metres")
         .CM_FIELD(player)
         .CM_FIELD(playerFaction)
-        .property("count", [](const NPCRegistry& g) { return int32_t(g.Npcs.size()); });
+        .property("count", [](const NPCRegistry& g) { return int32_t(g.Npcs.size()); })
+        .property("followersSent", [](const NPCRegistry& g) { return g.followersSent; });
   }
 
  private:

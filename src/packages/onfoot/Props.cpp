@@ -1,5 +1,6 @@
 #include "packages/onfoot/Props.h"
 
+#include "packages/onfoot/Damage.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 
@@ -44,6 +45,23 @@ void MineExplosion::Explode() {
     log::Warnf("MineExplosion '{}': explosionObj is not set", gameObject()->Path());
   }
   Destroy(gameObject());
+}
+
+void GrenadeObject::Light() {
+  if (lit || !gameObject()->activeInHierarchy()) return;
+  lit = true;
+  StartCoroutine(Fuse());
+}
+
+Routine GrenadeObject::Fuse() {
+  co_await WaitForSeconds(fuseSeconds);
+  lit = false;
+  DamageInfo blast;
+  blast.damage = fuseDamage;
+  blast.attackerPosition = transform()->position();
+  blast.isExplosion = true;
+  if (!ApplyHit(gameObject(), blast))
+    log::Warnf("GrenadeObject '{}': nothing here takes the fuse's damage", gameObject()->Path());
 }
 
 }  // namespace cm

@@ -8,8 +8,10 @@
 // "Flesh") steps into its trigger: `explosionObj` (a blast that explodes on
 // enable) is switched on at the mine's place and the mine is removed.
 // ArrowObject: an arrow stuck in something; `falling` once released.
-// GrenadeObject: marks a thrown grenade (a fuse, not a trigger by damage
-// alone): after `fuseSeconds` it is damaged by `fuseDamage`.
+// GrenadeObject: a thrown grenade's fuse. Light() starts it; after
+// `fuseSeconds` of game time the grenade takes `fuseDamage` as a blast
+// (its explosive goes off). Switching the object off puts the fuse out, so
+// a grenade handed back to the pool waits for its next throw.
 #include "platform/engine.h"
 
 namespace cm {
@@ -75,9 +77,20 @@ class GrenadeObject : public Component {
  public:
   float fuseSeconds = 3;
   float fuseDamage = 1000;
+  bool lit = false;  // the fuse burns
+
+  void Light();
+  void OnDisable() override { lit = false; }
+
   static void Reflect(Reflector<GrenadeObject>& r) {
-    r.CM_FIELD(fuseSeconds, "seconds").CM_FIELD(fuseDamage);
+    r.CM_FIELD(fuseSeconds, "seconds")
+        .CM_FIELD(fuseDamage)
+        .property("lit", [](const GrenadeObject& g) { return g.lit; })
+        .CM_METHOD(Light);
   }
+
+ private:
+  Routine Fuse();
 };
 
 }  // namespace cm

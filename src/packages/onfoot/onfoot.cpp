@@ -58,6 +58,8 @@ void RegisterOnFootTypes() {
   Register<MineExplosion>();
   Register<ArrowObject>();
   Register<GrenadeObject>();
+  Register<NPCMoveTrigger>();
+  Register<GrenadeWeapon>();
 }
 
 }  // namespace cm

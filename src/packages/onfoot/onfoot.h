@@ -9,10 +9,13 @@
 //   Ironsights       aiming, roll and bob amounts; WeaponSway, VisibleBody
 //   WeaponManager    which weapon is in hand, the timed switch
 //   WeaponBehavior   one weapon: ammunition, magazines, reload, fire rate, hits
+//   GrenadeWeapon    the grenades: a throw from the object pool, in hand or off-hand
 //   WeaponEffects    explosions, impacts, decals
 //   CharacterDamage  enemies' health; LocationDamage, its body parts
 //   NPCAttack        one shot of an enemy's weapon
-//   NPCRegistry      the enemies of the scene, nearest-hostile search on a grid
+//   NPCRegistry      the enemies of the scene, nearest-hostile search on a grid,
+//                    the player's orders to his followers
+//   NPCMoveTrigger   a volume that moves the player's followers on
 //   NPCSpawner       enemies in waves, hunting spawners
 //   WaypointGroup    patrol routes
 //   ObjectPool       reusable copies by slot number
@@ -28,9 +31,11 @@
 #include "packages/onfoot/FPSPlayer.h"
 #include "packages/onfoot/FPSThings.h"
 #include "packages/onfoot/FPSWalker.h"
+#include "packages/onfoot/GrenadeWeapon.h"
 #include "packages/onfoot/InputControl.h"
 #include "packages/onfoot/Ironsights.h"
 #include "packages/onfoot/NPCAttack.h"
+#include "packages/onfoot/NPCMoveTrigger.h"
 #include "packages/onfoot/NPCRegistry.h"
 #include "packages/onfoot/NPCSpawner.h"
 #include "packages/onfoot/ObjectPool.h"
