@@ -162,14 +162,7 @@ void VehicleAudio::LateUpdate() {
 // VehicleWheels
 
 void VehicleWheels::FixedUpdate() {
-  Transform& t = *transform();
-  Vector3 here = t.position();
-  Vector3 moved = here - lastCast_;
-  moved.y = 0;
-  if (cast_ && moved.magnitude() < recastDistance) return;
-  lastCast_ = here;
-  cast_ = true;
-  const Ground ground = CastFourWheels(t, wheelBase, track, suspension_);
+  const Ground ground = CastFourWheels(*transform(), wheelBase, track, suspension_);
   groundedWheels = ground.touching;
   meanCompression = ground.meanCompression;
 }

@@ -298,9 +298,12 @@ struct PhysicsScene {
   // colliders below them, not every collider.
   Transform::MoveLog moveLog;
   std::unordered_map<const Transform*, std::vector<ColliderRec*>> collidersOn;
-  void SyncMoved(const std::vector<ObjectId>& moved);
-  std::vector<const Transform*> walk;  // scratch of SyncMoved
-  std::vector<size_t> touched;         // scratch of SyncMoved: collider indices
+  // Lists the colliders on and below the moved transforms in `touched`;
+  // SyncTouched carries them (and whatever else was added) over.
+  void CollectMoved(const std::vector<ObjectId>& moved);
+  void SyncTouched();
+  std::vector<const Transform*> walk;  // scratch of CollectMoved
+  std::vector<size_t> touched;         // collider indices to sync
   void Step(float dt);
   void ResolveAttachments();
   void CheckColliderFields(ColliderRec& r);

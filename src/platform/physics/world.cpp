@@ -316,7 +316,19 @@ void PhysicsScene::Sync(bool full) {
   moveLog.NextRound();
   const bool hierarchyChanged = attachDirty || engine.hierarchyVersion() != seenHierarchy;
   if (hierarchyChanged) ResolveAttachments();
-  if (full || rebuildPending) {
+  if (!hierarchyChanged && (full || rebuildPending)) {
+    // The colliders whose fields changed or that wait for a rebuild, and
+    // those below the transforms that moved; nothing else has anything to
+    // carry over.
+    rebuildPending = false;
+    CollectMoved(moved);
+    for (size_t i = 0; i < colliders.size(); ++i) {
+      ColliderRec& r = *colliders[i];
+      if (full) CheckColliderFields(r);
+      if (r.needsRebuild) touched.push_back(i);
+    }
+    SyncTouched();
+  } else if (full || rebuildPending) {
     rebuildPending = false;
     for (size_t i = 0; i < colliders.size(); ++i) {
       ColliderRec& r = *colliders[i];
@@ -325,7 +337,8 @@ void PhysicsScene::Sync(bool full) {
     }
   } else if (!hierarchyChanged) {
     // Only poses changed: what lies below the transforms that moved.
-    SyncMoved(moved);
+    CollectMoved(moved);
+    SyncTouched();
   } else {
     // Query-time sync after a change of the hierarchy: every watch is
     // compared. The transforms are scattered in memory: fetch a few ahead.
@@ -349,7 +362,7 @@ void PhysicsScene::Sync(bool full) {
   }
 }
 
-void PhysicsScene::SyncMoved(const std::vector<ObjectId>& moved) {
+void PhysicsScene::CollectMoved(const std::vector<ObjectId>& moved) {
   touched.clear();
   for (ObjectId id : moved) {
     auto* t = static_cast<const Transform*>(engine.Resolve(id));
@@ -364,12 +377,14 @@ void PhysicsScene::SyncMoved(const std::vector<ObjectId>& moved) {
       for (const Transform* child : n->children()) walk.push_back(child);
     }
   }
+}
+
+void PhysicsScene::SyncTouched() {
   // In the order of the collider table, as a sync of every collider would
   // visit them: the broadphase sees its updates in the same order.
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  for (size_t i : touched)
-    if (!Unchanged(colliderWatches[i])) SyncCollider(*colliders[i]);
+  for (size_t i : touched) SyncCollider(*colliders[i]);
 }
 
 void PhysicsScene::Watch(PoseWatch& w, const Transform* t, const Transform* stop) {
@@ -473,6 +488,9 @@ void PhysicsScene::CheckColliderFields(ColliderRec& r) {
 void PhysicsScene::SyncCollider(ColliderRec& r) {
   if (r.needsRebuild) return RebuildCollider(r);
   const Transform* t = r.collider->transform();
+  // On its body's own object it cannot move relative to the body: the body
+  // carries it, and a change of scale rebuilds the body with its colliders.
+  if (r.valid && r.body && t == r.body->rb->transform()) return;
   if (Unchanged(WatchOf(r))) return;
   if (!r.valid || !SameBits(t->lossyScale(), r.geom.scale)) return RebuildCollider(r);
   if (r.body) {
