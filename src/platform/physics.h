@@ -35,6 +35,7 @@
 // components hear too; inactive objects do not. A trigger pair needs a body
 // (kinematic counts) on either side; a collision pair a non-kinematic body.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,15 @@ struct RaycastHit {
   Collider* collider = nullptr;
   Rigidbody* rigidbody = nullptr;  // the collider's attached body, or null
   Transform* transform = nullptr;  // the body's transform, or the collider's when it has no body
+};
+
+// One ray of a RaycastBatch: what to cast, and what it hit.
+struct RayQuery {
+  Vector3 origin;
+  Vector3 direction;
+  float maxDistance = Mathf::Infinity;
+  RaycastHit hit;      // filled when found
+  bool found = false;  // Raycast's answer
 };
 
 struct ContactPoint {
@@ -410,6 +420,11 @@ bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
 bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = Mathf::Infinity,
              int layerMask = DefaultRaycastLayers,
              QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
+// Several rays at once, each answered exactly as Raycast answers it alone.
+// Short rays close together (a car's wheels) share one walk of the
+// broadphase; long ones are cast one by one. Returns how many hit.
+int RaycastBatch(std::span<RayQuery> rays, int layerMask = DefaultRaycastLayers,
+                 QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
 // Every collider along the ray, sorted by distance (ties: creation order).
 std::vector<RaycastHit> RaycastAll(
     const Vector3& origin, const Vector3& direction, float maxDistance = Mathf::Infinity,
