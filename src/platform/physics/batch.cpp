@@ -20,10 +20,9 @@ struct CandidateList : btBroadphaseAabbCallback {
   bool triggers = true;
   std::vector<const ColliderRec*>* out = nullptr;
   bool process(const btBroadphaseProxy* proxy) override {
-    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (obj->getUserIndex() != kTagCollider) return true;
-    auto* r = static_cast<const ColliderRec*>(obj->getUserPointer());
-    if (r->valid && (!r->isTrigger || triggers)) out->push_back(r);
+    const ColliderRec* r =
+        QueryTarget(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (r && r->valid && (!r->isTrigger || triggers)) out->push_back(r);
     return true;
   }
 };

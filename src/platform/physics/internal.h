@@ -162,6 +162,10 @@ struct BodyRec {
   size_t index = 0;
   std::vector<ColliderRec*> attached;  // by creation order
   std::vector<ColliderRec*> solids;    // compound child order
+  // A body with one solid collider: that collider, which queries find
+  // through the body's own broadphase entry (its query object then stays
+  // out of the broadphase; its pose is still kept for the exact tests).
+  ColliderRec* querySolid = nullptr;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   bool inWorld = false;
@@ -223,6 +227,10 @@ inline SeqPair MakeSeqPair(uint64_t a, uint64_t b) { return a < b ? SeqPair{a, b
 
 // Tags in btCollisionObject::getUserIndex().
 enum ObjectTag : int { kTagNone = 0, kTagCollider = 1, kTagBody = 2 };
+// The collider a query meets in a broadphase entry: a collider's own
+// object, or a one-solid body's solid; null for anything else.
+inline const ColliderRec* QueryTarget(const btCollisionObject* obj);
+
 // Broadphase groups: simulation objects pair with each other; query proxies
 // with nothing.
 inline constexpr int kGroupSim = 1;
@@ -315,6 +323,7 @@ struct PhysicsScene {
   void RebuildBody(BodyRec& b);
   void UpdateAttachedLocals(BodyRec& b);
   void PlaceAttachedObjects(BodyRec& b);
+  void ChooseQuerySolid(BodyRec& b);
   void Teleport(BodyRec& b, const Vector3& p, const Quaternion& q, bool keepKinematicVelocity);
   btTransform BodyFrame(const BodyRec& b, const Vector3& p, const Quaternion& q) const;
   void PreStep(BodyRec& b, float dt);
@@ -367,6 +376,14 @@ std::unique_ptr<btCollisionShape> CreateShape(ColliderRec& r);
 
 // Velocity of a body at the start of the step's contacts, for collision messages.
 btVector3 StepVelocity(const ColliderRec* r);
+
+inline const ColliderRec* QueryTarget(const btCollisionObject* obj) {
+  if (obj->getUserIndex() == kTagCollider)
+    return static_cast<const ColliderRec*>(obj->getUserPointer());
+  if (obj->getUserIndex() == kTagBody)
+    return static_cast<const BodyRec*>(obj->getUserPointer())->querySolid;
+  return nullptr;
+}
 
 PhysicsScene* CurrentScene();
 std::string DescribeObject(const Component* c);

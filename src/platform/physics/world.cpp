@@ -245,6 +245,7 @@ void PhysicsScene::RemoveBody(Rigidbody* rb) {
 }
 
 void PhysicsScene::DetachFromSimulation(ColliderRec& r) {
+  if (r.body && r.body->querySolid == &r) r.body->querySolid = nullptr;
   if (r.objectInWorld) {
     world->removeCollisionObject(r.object.get());
     r.objectInWorld = false;
