@@ -184,5 +184,46 @@ TEST_F(PhysicsBatchTest, AStepCarriesOverWhatChangedAmongStillColliders) {
   EXPECT_NEAR(topAt({0, 0, -40}), 2, 1e-5f) << "the body's own box scaled with it";
 }
 
+// A body's solid colliders are each found once by every kind of query,
+// while the body gains and loses colliders and moves.
+TEST_F(PhysicsBatchTest, QueriesFindEachSolidOfABodyOnceAsItsCollidersComeAndGo) {
+  GameObject* cart = Object("cart", {0, 0, 0});
+  auto* rb = cart->AddComponent<Rigidbody>();
+  rb->isKinematic = true;
+  cart->AddComponent<BoxCollider>()->center = {0, 0.5f, 0};
+  GameObject* crate = Object("crate", {0, 0, 3}, 0, cart->transform());
+  auto* crateBox = crate->AddComponent<BoxCollider>();
+  crateBox->center = {0, 0.5f, 0};
+  crate->SetActive(false);
+  engine.Step(0.02);
+
+  auto namesAlong = [&] {
+    std::vector<std::string> out;
+    for (const RaycastHit& h : Physics::RaycastAll({0, 0.5f, -5}, {0, 0, 1}, 20))
+      out.push_back(h.collider->gameObject()->name());
+    return out;
+  };
+  auto overlapping = [&] { return Physics::OverlapSphere({0, 0.5f, 1.5f}, 2).size(); };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(namesAlong(), (Names{"cart"}));
+  EXPECT_EQ(overlapping(), 1u);
+
+  crate->SetActive(true);  // two solids now
+  engine.Step(0.02);
+  EXPECT_EQ(namesAlong(), (Names{"cart", "crate"}));
+  EXPECT_EQ(overlapping(), 2u);
+
+  cart->GetComponent<BoxCollider>()->setEnabled(false);  // the crate alone again
+  cart->transform()->setPosition({0, 0, 2});
+  EXPECT_EQ(namesAlong(), (Names{"crate"}));
+  engine.Step(0.02);
+  EXPECT_EQ(namesAlong(), (Names{"crate"}));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0.5f, -5}, {0, 0, 1}, hit, 20));
+  EXPECT_FLOAT_EQ(hit.distance, 9.5f) << "the crate moved with its body";
+  EXPECT_EQ(hit.rigidbody, rb);
+  EXPECT_EQ(overlapping(), 0u);
+}
+
 }  // namespace
 }  // namespace cm::test
