@@ -319,6 +319,8 @@ BENCHMARK(BM_QueryAfterMove)
 // the step should cost about the same at any size.
 void BM_StepStillCity(benchmark::State& state) {
   City& c = CityOf(int(state.range(0)));
+  // Bullet settles a new world's broadphase over its first steps.
+  for (int i = 0; i < 3; ++i) c.world->FixedStep(0.02f);
   for (auto _ : state) c.world->FixedStep(0.02f);
   state.SetItemsProcessed(state.iterations());
 }
