@@ -145,6 +145,8 @@ TEST_F(PhysicsBatchTest, AStepCarriesOverWhatChangedAmongStillColliders) {
   for (int i = 0; i < 60; ++i) Box("still", {float(i % 10) * 6 - 60, 1, float(i / 10) * 6 - 60});
   BoxCollider* grown = Box("grown", {20, 0.5f, 0});
   BoxCollider* opened = Box("opened", {24, 0.5f, 0});
+  auto* ball = Object("ball", {28, 0.5f, 0})->AddComponent<SphereCollider>();
+  auto* post = Object("post", {32, 1, 0})->AddComponent<CapsuleCollider>();
   GameObject* group = Object("group", {0, 0, 30});
   Object("member", {0, 0.5f, 30}, 0, group->transform())->AddComponent<SphereCollider>();
   GameObject* car = Object("car", {0, 0, -30});
@@ -163,11 +165,20 @@ TEST_F(PhysicsBatchTest, AStepCarriesOverWhatChangedAmongStillColliders) {
   };
   grown->size = {1, 3, 1};
   opened->isTrigger = true;
+  ball->radius = 1;
+  post->height = 3;
   EXPECT_FLOAT_EQ(topAt({20, 0, 0}), 1) << "fields take effect at the next step";
   EXPECT_FLOAT_EQ(topAt({24, 0, 0}), 1);
   engine.Step(0.02);
   EXPECT_FLOAT_EQ(topAt({20, 0, 0}), 2);
   EXPECT_FLOAT_EQ(topAt({24, 0, 0}), 0) << "a trigger now: the ray goes through to the ground";
+  EXPECT_NEAR(topAt({28, 0, 0}), 1.5f, 1e-5f);
+  EXPECT_NEAR(topAt({32, 0, 0}), 2.5f, 1e-5f);
+  post->height = 1;  // one more change, and one written back to the value it has
+  ball->radius = float(ball->radius);
+  engine.Step(0.02);
+  EXPECT_NEAR(topAt({32, 0, 0}), 1.5f, 1e-5f) << "a sphere: height below twice the radius";
+  EXPECT_NEAR(topAt({28, 0, 0}), 1.5f, 1e-5f);
 
   group->transform()->setPosition({10, 0, 30});  // the member moves with its parent
   car->transform()->setPosition({0, 0, -40});    // the body, its own box and its roof

@@ -140,7 +140,8 @@ struct ColliderRec {
   int layer = 0;
   bool valid = false;  // has a shape in the simulation
   bool needsRebuild = true;
-  std::string problem;  // last reported problem (reported once)
+  bool fieldsWritten = false;  // listed in scene.writtenColliders
+  std::string problem;         // last reported problem (reported once)
   Geometry geom;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<btScalar> meshVertices;
@@ -315,6 +316,15 @@ struct PhysicsScene {
   void Step(float dt);
   void ResolveAttachments();
   void CheckColliderFields(ColliderRec& r);
+  void CheckColliderShape(ColliderRec& r);
+  void CheckColliderLayer(ColliderRec& r);
+  // Colliders whose fields were written since the last step, those whose
+  // fields cannot tell (re-read at every step), and the layer count seen.
+  void NoteFieldWritten(ColliderRec& r);
+  void CheckChangedFields();
+  std::vector<ColliderRec*> writtenColliders;
+  std::vector<ColliderRec*> unnotedColliders;
+  uint64_t seenLayerChanges = ~uint64_t(0);
   void SyncCollider(ColliderRec& r);
   void RebuildCollider(ColliderRec& r);
   void DetachFromSimulation(ColliderRec& r);

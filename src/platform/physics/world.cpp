@@ -173,6 +173,7 @@ void PhysicsScene::AddCollider(Collider* c) {
   collidersOn[r->transform].push_back(r.get());
   colliders.push_back(std::move(r));
   colliderWatches.emplace_back();
+  if (c->HasUnnotedFields()) unnotedColliders.push_back(colliders.back().get());
   attachDirty = true;
   rebuildPending = true;
 }
@@ -191,6 +192,11 @@ void PhysicsScene::RemoveCollider(Collider* c) {
     r->body->shapeDirty = true;
   }
   c->rec_ = nullptr;
+  auto forget = [r](std::vector<ColliderRec*>& v) {
+    v.erase(std::remove(v.begin(), v.end(), r), v.end());
+  };
+  if (r->fieldsWritten) forget(writtenColliders);
+  if (c->HasUnnotedFields()) forget(unnotedColliders);
   Unwatch(WatchOf(*r));
   if (auto on = collidersOn.find(r->transform); on != collidersOn.end()) {
     auto& v = on->second;
@@ -323,14 +329,17 @@ void PhysicsScene::Sync(bool full) {
     // carry over.
     rebuildPending = false;
     CollectMoved(moved);
-    for (size_t i = 0; i < colliders.size(); ++i) {
-      ColliderRec& r = *colliders[i];
-      if (full) CheckColliderFields(r);
-      if (r.needsRebuild) touched.push_back(i);
-    }
+    if (full) CheckChangedFields();
+    for (size_t i = 0; i < colliders.size(); ++i)
+      if (colliders[i]->needsRebuild) touched.push_back(i);
     SyncTouched();
   } else if (full || rebuildPending) {
     rebuildPending = false;
+    if (full) {
+      for (ColliderRec* r : writtenColliders) r->fieldsWritten = false;
+      writtenColliders.clear();
+      seenLayerChanges = GameObject::layerChanges();
+    }
     for (size_t i = 0; i < colliders.size(); ++i) {
       ColliderRec& r = *colliders[i];
       if (full) CheckColliderFields(r);
@@ -473,13 +482,43 @@ bool PhysicsScene::Unchanged(const PoseWatch& w) {
   return c.matches && w.chainVersion == c.version;
 }
 
+void PhysicsScene::NoteFieldWritten(ColliderRec& r) {
+  if (r.fieldsWritten) return;
+  r.fieldsWritten = true;
+  writtenColliders.push_back(&r);
+}
+
+void PhysicsScene::CheckChangedFields() {
+  // What a step must re-read: the colliders written since the last one,
+  // the ones with fields that cannot tell, and every layer once any
+  // object's layer changed.
+  for (ColliderRec* r : writtenColliders) {
+    r->fieldsWritten = false;
+    CheckColliderShape(*r);
+  }
+  writtenColliders.clear();
+  for (ColliderRec* r : unnotedColliders) CheckColliderShape(*r);
+  if (GameObject::layerChanges() != seenLayerChanges) {
+    seenLayerChanges = GameObject::layerChanges();
+    for (auto& r : colliders) CheckColliderLayer(*r);
+  }
+}
+
 void PhysicsScene::CheckColliderFields(ColliderRec& r) {
+  CheckColliderShape(r);
+  CheckColliderLayer(r);
+}
+
+void PhysicsScene::CheckColliderShape(ColliderRec& r) {
   const Collider& c = *r.collider;
   ShapeDesc d;
   c.DescribeShape(d);
   if (!d.SameAs(r.desc) || c.isTrigger != r.isTrigger || !SameBits(c.center, r.center))
     r.needsRebuild = true;
-  int layer = c.gameObject()->layer();
+}
+
+void PhysicsScene::CheckColliderLayer(ColliderRec& r) {
+  int layer = r.collider->gameObject()->layer();
   if (layer != r.layer) {
     r.layer = layer;
     refreshPairs = true;  // cached contacts were made under the old layer
