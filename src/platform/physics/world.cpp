@@ -327,11 +327,13 @@ void PhysicsScene::Sync(bool full) {
     // The colliders whose fields changed or that wait for a rebuild, and
     // those below the transforms that moved; nothing else has anything to
     // carry over.
+    const bool added = rebuildPending;  // colliders new to the world or to a body
     rebuildPending = false;
     CollectMoved(moved);
     if (full) CheckChangedFields();
-    for (size_t i = 0; i < colliders.size(); ++i)
-      if (colliders[i]->needsRebuild) touched.push_back(i);
+    if (added)
+      for (size_t i = 0; i < colliders.size(); ++i)
+        if (colliders[i]->needsRebuild) touched.push_back(i);
     SyncTouched();
   } else if (full || rebuildPending) {
     rebuildPending = false;
@@ -492,12 +494,17 @@ void PhysicsScene::CheckChangedFields() {
   // What a step must re-read: the colliders written since the last one,
   // the ones with fields that cannot tell, and every layer once any
   // object's layer changed.
+  // Those that now need a rebuild join the colliders to sync.
+  auto check = [this](ColliderRec& r) {
+    CheckColliderShape(r);
+    if (r.needsRebuild) touched.push_back(r.index);
+  };
   for (ColliderRec* r : writtenColliders) {
     r->fieldsWritten = false;
-    CheckColliderShape(*r);
+    check(*r);
   }
   writtenColliders.clear();
-  for (ColliderRec* r : unnotedColliders) CheckColliderShape(*r);
+  for (ColliderRec* r : unnotedColliders) check(*r);
   if (GameObject::layerChanges() != seenLayerChanges) {
     seenLayerChanges = GameObject::layerChanges();
     for (auto& r : colliders) CheckColliderLayer(*r);
