@@ -261,7 +261,7 @@ class Rigidbody final : public Component {
 template <typename T>
 class ColliderField {
  public:
-  ColliderField(Collider* owner, T value = T{}) : value_(value), owner_(owner) {}
+  explicit ColliderField(Collider* owner, T value = T{}) : value_(value), owner_(owner) {}
   ColliderField(const ColliderField& other) : value_(other.value_) {}
   ColliderField& operator=(const ColliderField& other) { return *this = other.value_; }
   ColliderField& operator=(const T& value);
