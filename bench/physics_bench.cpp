@@ -2,7 +2,7 @@
 // constant density (one building per 20 m x 20 m), from 1,000 to 100,000
 // buildings; the same scene in a plain Bullet collision world as the
 // baseline measured in the same run; a query after a building moved; fixed
-// steps with 500 bodies.
+// steps of the still city and with 500 bodies.
 //
 // The query benchmarks move nothing between queries, so the transform sync
 // that runs before each query (autoSyncTransforms) finds nothing moved and
@@ -309,6 +309,22 @@ void BM_QueryAfterMove(benchmark::State& state) {
   benchmark::DoNotOptimize(hits);
 }
 BENCHMARK(BM_QueryAfterMove)
+    ->ArgName("buildings")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+// One fixed step of the still city: nothing moves and no field changes, so
+// the step should cost about the same at any size.
+void BM_StepStillCity(benchmark::State& state) {
+  City& c = CityOf(int(state.range(0)));
+  // Bullet settles a new world's broadphase over its first steps.
+  for (int i = 0; i < 3; ++i) c.world->FixedStep(0.02f);
+  for (auto _ : state) c.world->FixedStep(0.02f);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StepStillCity)
     ->ArgName("buildings")
     ->Arg(1000)
     ->Arg(10000)

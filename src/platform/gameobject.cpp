@@ -381,6 +381,7 @@ void GameObject::setLayer(int layer) {
         name_, layer);
     return;
   }
+  if (layer != layer_) ++layerChanges_;
   layer_ = layer;
 }
 

@@ -21,12 +21,12 @@
 //      exit
 //
 // Queries (Physics::Raycast and friends) see colliders moved from code since
-// the last step: before answering they compare every collider's transform
-// with the pose last synced and carry the changed ones over
-// (autoSyncTransforms, on by default). Transforms keep no change flag, so
-// that comparison is one pass over all colliders per query. Collider field
-// changes (size, radius, isTrigger...) and layer changes take effect at the
-// next step.
+// the last step: they first carry over the colliders on and below the moved
+// transforms (autoSyncTransforms, on by default). Collider field changes
+// (size, radius, isTrigger...) and layer changes take effect at the next
+// step, whose sync costs what changed: moved transforms, colliders whose
+// fields were written (ColliderField tells its collider), capsules' plain
+// height, every layer once any object's layer changed.
 //
 // Who hears about a pair: on a trigger collider's side, every component of
 // the collider's object and of its body's object; on a solid collider's side
@@ -36,7 +36,9 @@
 // (kinematic counts) on either side; a collision pair a non-kinematic body.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/assets.h"
@@ -127,6 +129,15 @@ struct RaycastHit {
   Collider* collider = nullptr;
   Rigidbody* rigidbody = nullptr;  // the collider's attached body, or null
   Transform* transform = nullptr;  // the body's transform, or the collider's when it has no body
+};
+
+// One ray of a RaycastBatch: what to cast, and what it hit.
+struct RayQuery {
+  Vector3 origin;
+  Vector3 direction;
+  float maxDistance = Mathf::Infinity;
+  RaycastHit hit;      // filled when found
+  bool found = false;  // Raycast's answer
 };
 
 struct ContactPoint {
@@ -244,6 +255,44 @@ class Rigidbody final : public Component {
 // ---------------------------------------------------------------------------
 // Colliders
 
+// A collider field that tells its collider when it is written, so that a
+// step re-reads the fields of the colliders written since the last one
+// instead of every collider's. Reads as the plain value; a copy taken out
+// of a collider belongs to no collider.
+template <typename T>
+class ColliderField {
+ public:
+  explicit ColliderField(Collider* owner, T value = T{}) : value_(value), owner_(owner) {}
+  ColliderField(const ColliderField& other) : value_(other.value_) {}
+  ColliderField& operator=(const ColliderField& other) { return *this = other.value_; }
+  ColliderField& operator=(const T& value);
+
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+  const T& operator->() const requires std::is_pointer_v<T> { return value_; }
+
+ private:
+  T value_;
+  Collider* owner_ = nullptr;
+};
+
+template <typename T>
+struct Codec<ColliderField<T>> {
+  static std::string TypeName() { return Codec<T>::TypeName(); }
+  static Json Write(const ColliderField<T>& f) { return Codec<T>::Write(f.get()); }
+  static bool Read(const Json& j, ColliderField<T>& f, ValueReader& r) {
+    T v = f.get();
+    bool ok = Codec<T>::Read(j, v, r);
+    f = v;
+    return ok;
+  }
+  static void Remap(ColliderField<T>& f, const RefRemap& m) {
+    T v = f.get();
+    Codec<T>::Remap(v, m);
+    f = v;
+  }
+};
+
 // Base of every collider. The shape is placed at `center` in the object's
 // local frame and scales with the transform's lossyScale. A collider with no
 // volume (zero size or radius), or with non-finite fields, stays out of the
@@ -255,8 +304,8 @@ class Collider : public Component {
   CM_COMPONENT(Collider, Component)
  public:
   // --- authored ---
-  bool isTrigger = false;  // reports overlaps, takes no part in contacts
-  Vector3 center;          // local offset of the shape
+  ColliderField<bool> isTrigger{this, false};  // reports overlaps, takes no part in contacts
+  ColliderField<Vector3> center{this};         // local offset of the shape
 
   static void Reflect(Reflector<Collider>& r) { r.CM_FIELD(isTrigger).CM_FIELD(center); }
 
@@ -284,9 +333,15 @@ class Collider : public Component {
 
   // Shape fields of the concrete collider, read by the world at each sync.
   virtual void DescribeShape(detail::ShapeDesc& out) const = 0;
+  // Fields the collider has without a change notice (plain members), which
+  // the world therefore re-reads at every step.
+  virtual bool HasUnnotedFields() const { return false; }
 
  private:
   friend struct detail::PhysicsScene;
+  template <typename T>
+  friend class ColliderField;
+  void FieldWritten();
   detail::ColliderRec* rec_ = nullptr;  // while in a world
   uint64_t sequence_ = 0;
 };
@@ -294,7 +349,7 @@ class Collider : public Component {
 class BoxCollider final : public Collider {
   CM_COMPONENT(BoxCollider, Collider)
  public:
-  Vector3 size = Vector3::one();  // m, full edge lengths before scaling
+  ColliderField<Vector3> size{this, Vector3::one()};  // m, full edge lengths before scaling
 
   static void Reflect(Reflector<BoxCollider>& r) { r.CM_FIELD(size, "m"); }
   void DescribeShape(detail::ShapeDesc& out) const override;
@@ -303,7 +358,7 @@ class BoxCollider final : public Collider {
 class SphereCollider final : public Collider {
   CM_COMPONENT(SphereCollider, Collider)
  public:
-  float radius = 0.5f;  // m, scaled by the largest axis of the lossy scale
+  ColliderField<float> radius{this, 0.5f};  // m, scaled by the largest axis of the lossy scale
 
   static void Reflect(Reflector<SphereCollider>& r) { r.CM_FIELD(radius, "m"); }
   void DescribeShape(detail::ShapeDesc& out) const override;
@@ -312,14 +367,16 @@ class SphereCollider final : public Collider {
 class CapsuleCollider final : public Collider {
   CM_COMPONENT(CapsuleCollider, Collider)
  public:
-  float radius = 0.5f;  // m
-  float height = 2;     // m, end to end including the caps (a sphere when < 2 * radius)
-  int direction = 1;    // axis of the height: 0 = X, 1 = Y, 2 = Z
+  ColliderField<float> radius{this, 0.5f};  // m
+  // A plain number (code uses it as one): re-read at every step.
+  float height = 2;  // m, end to end including the caps (a sphere when < 2 * radius)
+  ColliderField<int> direction{this, 1};  // axis of the height: 0 = X, 1 = Y, 2 = Z
 
   static void Reflect(Reflector<CapsuleCollider>& r) {
     r.CM_FIELD(radius, "m").CM_FIELD(height, "m").CM_FIELD(direction, "0 = X, 1 = Y, 2 = Z");
   }
   void DescribeShape(detail::ShapeDesc& out) const override;
+  bool HasUnnotedFields() const override { return true; }
 };
 
 // A triangle mesh (static surface) or, with convex, the mesh's convex hull.
@@ -328,12 +385,19 @@ class CapsuleCollider final : public Collider {
 class MeshCollider final : public Collider {
   CM_COMPONENT(MeshCollider, Collider)
  public:
-  const Mesh* sharedMesh = nullptr;
-  bool convex = false;
+  ColliderField<const Mesh*> sharedMesh{this, nullptr};
+  ColliderField<bool> convex{this, false};
 
   static void Reflect(Reflector<MeshCollider>& r) { r.CM_FIELD(sharedMesh).CM_FIELD(convex); }
   void DescribeShape(detail::ShapeDesc& out) const override;
 };
+
+template <typename T>
+ColliderField<T>& ColliderField<T>::operator=(const T& value) {
+  value_ = value;
+  if (owner_) owner_->FieldWritten();
+  return *this;
+}
 
 // ---------------------------------------------------------------------------
 // The world
@@ -411,6 +475,11 @@ bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
 bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = Mathf::Infinity,
              int layerMask = DefaultRaycastLayers,
              QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
+// Several rays at once, each answered exactly as Raycast answers it alone.
+// Short rays close together (a car's wheels) share one walk of the
+// broadphase; long ones are cast one by one. Returns how many hit.
+int RaycastBatch(std::span<RayQuery> rays, int layerMask = DefaultRaycastLayers,
+                 QueryTriggerInteraction queryTriggers = QueryTriggerInteraction::UseGlobal);
 // Every collider along the ray, sorted by distance (ties: creation order).
 std::vector<RaycastHit> RaycastAll(
     const Vector3& origin, const Vector3& direction, float maxDistance = Mathf::Infinity,

@@ -1,5 +1,6 @@
 #include "packages/vehicle_physics/chassis.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cm::chassis {
@@ -15,6 +16,30 @@ WheelHit CastWheel(const Transform& body, const Vector3& localContact, const Sus
     out.compression = s.rayStart - hit.distance;
   }
   return out;
+}
+
+void CastWheels(const Transform& body, std::span<const Vector3> localContacts, const Suspension& s,
+                std::span<WheelHit> out) {
+  constexpr size_t kMost = 8;
+  RayQuery rays[kMost];
+  for (size_t start = 0; start < localContacts.size(); start += kMost) {
+    const size_t n = std::min(kMost, localContacts.size() - start);
+    for (size_t i = 0; i < n; ++i) {
+      Vector3 up = body.up();
+      rays[i].origin = body.TransformPoint(localContacts[start + i]) + up * s.rayStart;
+      rays[i].direction = -up;
+      rays[i].maxDistance = s.rayStart + s.droop;
+    }
+    Physics::RaycastBatch(std::span<RayQuery>(rays, n), Physics::DefaultRaycastLayers,
+                          QueryTriggerInteraction::Ignore);
+    for (size_t i = 0; i < n; ++i) {
+      WheelHit& h = out[start + i];
+      h = WheelHit{};
+      if (!rays[i].found) continue;
+      h.grounded = true;
+      h.compression = s.rayStart - rays[i].hit.distance;
+    }
+  }
 }
 
 PlanarVelocity Split(const Vector3& velocity, const Vector3& flatForward) {

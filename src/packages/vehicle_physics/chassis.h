@@ -15,6 +15,7 @@
 // Rays go out in FixedUpdate before anything moves a transform, so that the
 // queries of one step share one transform sync.
 #include <cstdint>
+#include <span>
 
 #include "platform/math.h"
 #include "platform/physics.h"
@@ -36,6 +37,10 @@ struct WheelHit {
 // Casts the ray of a wheel whose contact point at rest is `localContact`
 // in `body`'s frame. Triggers are ignored.
 WheelHit CastWheel(const Transform& body, const Vector3& localContact, const Suspension& s);
+// The same for several wheels at once (one physics query for them all);
+// out[i] is what CastWheel gives for localContacts[i].
+void CastWheels(const Transform& body, std::span<const Vector3> localContacts, const Suspension& s,
+                std::span<WheelHit> out);
 
 // Splits a world velocity into forward, sideways and vertical parts along a
 // flat heading.

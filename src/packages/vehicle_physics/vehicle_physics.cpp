@@ -34,8 +34,10 @@ Ground CastFourWheels(const Transform& t, float wheelBase, float track,
                       const chassis::Suspension& suspension) {
   Ground g;
   float compression = 0;
-  for (const Vector3& p : WheelPoints(wheelBase, track)) {
-    chassis::WheelHit h = chassis::CastWheel(t, p, suspension);
+  const std::array<Vector3, 4> points = WheelPoints(wheelBase, track);
+  std::array<chassis::WheelHit, 4> hits;
+  chassis::CastWheels(t, points, suspension, hits);
+  for (const chassis::WheelHit& h : hits) {
     if (!h.grounded) continue;
     ++g.touching;
     compression += h.compression;
@@ -162,14 +164,7 @@ void VehicleAudio::LateUpdate() {
 // VehicleWheels
 
 void VehicleWheels::FixedUpdate() {
-  Transform& t = *transform();
-  Vector3 here = t.position();
-  Vector3 moved = here - lastCast_;
-  moved.y = 0;
-  if (cast_ && moved.magnitude() < recastDistance) return;
-  lastCast_ = here;
-  cast_ = true;
-  const Ground ground = CastFourWheels(t, wheelBase, track, suspension_);
+  const Ground ground = CastFourWheels(*transform(), wheelBase, track, suspension_);
   groundedWheels = ground.touching;
   meanCompression = ground.meanCompression;
 }

@@ -147,10 +147,9 @@ class VehicleAudio : public Component {
 };
 
 // Four wheels that follow the ground under a car moved by something else (a
-// waypoint mover): in a fixed step the four wheel rays are cast once the car
-// has moved recastDistance since their last cast (a standing car casts
-// nothing; 0 casts every step), and the late update sets the body's height
-// to the mean contact and turns the wheel models by the distance travelled.
+// waypoint mover): every fixed step casts the four wheel rays, and the late
+// update sets the body's height to the mean contact and turns the wheel
+// models by the distance travelled.
 class VehicleWheels : public Component {
   CM_COMPONENT(VehicleWheels, Component)
  public:
@@ -158,8 +157,7 @@ class VehicleWheels : public Component {
   float wheelBase = 2.6f;  // m
   float track = 1.6f;      // m
   float wheelRadius = 0.36f;
-  bool followGround = true;      // set the body's height from the wheels
-  float recastDistance = 0.25f;  // m travelled between two casts of the wheels
+  bool followGround = true;  // set the body's height from the wheels
   std::vector<Ref<Transform>> wheelModels;
 
   // --- run-time state
@@ -175,7 +173,6 @@ class VehicleWheels : public Component {
         .CM_FIELD(track, "m")
         .CM_FIELD(wheelRadius, "m")
         .CM_FIELD(followGround)
-        .CM_FIELD(recastDistance, "m")
         .CM_FIELD(wheelModels)
         .property("groundedWheels", [](const VehicleWheels& w) { return w.groundedWheels; });
   }
@@ -183,9 +180,7 @@ class VehicleWheels : public Component {
  private:
   chassis::Suspension suspension_;
   Vector3 lastPosition_;
-  Vector3 lastCast_;
   bool seen_ = false;
-  bool cast_ = false;
 };
 
 // The helicopter of the flying player mode. Needs a Rigidbody.

@@ -196,6 +196,7 @@ void PhysicsScene::RebuildBody(BodyRec& b) {
   b.body->forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   b.body->setDeactivationTime(0);
   b.synced = frame;
+  ChooseQuerySolid(b);
   PlaceAttachedObjects(b);
 }
 
@@ -214,9 +215,26 @@ void PhysicsScene::UpdateAttachedLocals(BodyRec& b) {
 void PhysicsScene::PlaceAttachedObjects(BodyRec& b) {
   const btTransform& frame = b.body->getWorldTransform();
   for (ColliderRec* r : b.attached) {
-    if (!r->objectInWorld) continue;
-    r->object->setWorldTransform(frame * r->localInBody);
-    world->updateSingleAabb(r->object.get());
+    if (r->objectInWorld) {
+      r->object->setWorldTransform(frame * r->localInBody);
+      world->updateSingleAabb(r->object.get());
+    } else if (r == b.querySolid) {
+      r->object->setWorldTransform(frame * r->localInBody);
+    }
+  }
+}
+
+void PhysicsScene::ChooseQuerySolid(BodyRec& b) {
+  b.querySolid = b.inWorld && b.solids.size() == 1 ? b.solids[0] : nullptr;
+  for (ColliderRec* r : b.solids) {
+    const bool own = r != b.querySolid;  // needs a broadphase entry of its own
+    if (r->objectInWorld && !own) {
+      world->removeCollisionObject(r->object.get());
+      r->objectInWorld = false;
+    } else if (!r->objectInWorld && own && r->object) {
+      world->addCollisionObject(r->object.get(), kGroupQuery, 0);
+      r->objectInWorld = true;
+    }
   }
 }
 

@@ -119,6 +119,10 @@ void Collider::OnDisable() {
   if (rec_) rec_->scene->RemoveCollider(this);
 }
 
+void Collider::FieldWritten() {
+  if (rec_) rec_->scene->NoteFieldWritten(*rec_);
+}
+
 Rigidbody* Collider::attachedRigidbody() const {
   for (const Transform* t = transform(); t; t = t->parent()) {
     for (Component* c : t->gameObject()->components()) {

@@ -140,7 +140,8 @@ struct ColliderRec {
   int layer = 0;
   bool valid = false;  // has a shape in the simulation
   bool needsRebuild = true;
-  std::string problem;  // last reported problem (reported once)
+  bool fieldsWritten = false;  // listed in scene.writtenColliders
+  std::string problem;         // last reported problem (reported once)
   Geometry geom;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<btScalar> meshVertices;
@@ -162,6 +163,10 @@ struct BodyRec {
   size_t index = 0;
   std::vector<ColliderRec*> attached;  // by creation order
   std::vector<ColliderRec*> solids;    // compound child order
+  // A body with one solid collider: that collider, which queries find
+  // through the body's own broadphase entry (its query object then stays
+  // out of the broadphase; its pose is still kept for the exact tests).
+  ColliderRec* querySolid = nullptr;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   bool inWorld = false;
@@ -223,6 +228,10 @@ inline SeqPair MakeSeqPair(uint64_t a, uint64_t b) { return a < b ? SeqPair{a, b
 
 // Tags in btCollisionObject::getUserIndex().
 enum ObjectTag : int { kTagNone = 0, kTagCollider = 1, kTagBody = 2 };
+// The collider a query meets in a broadphase entry: a collider's own
+// object, or a one-solid body's solid; null for anything else.
+inline const ColliderRec* QueryTarget(const btCollisionObject* obj);
+
 // Broadphase groups: simulation objects pair with each other; query proxies
 // with nothing.
 inline constexpr int kGroupSim = 1;
@@ -298,12 +307,24 @@ struct PhysicsScene {
   // colliders below them, not every collider.
   Transform::MoveLog moveLog;
   std::unordered_map<const Transform*, std::vector<ColliderRec*>> collidersOn;
-  void SyncMoved(const std::vector<ObjectId>& moved);
-  std::vector<const Transform*> walk;  // scratch of SyncMoved
-  std::vector<size_t> touched;         // scratch of SyncMoved: collider indices
+  // Lists the colliders on and below the moved transforms in `touched`;
+  // SyncTouched carries them (and whatever else was added) over.
+  void CollectMoved(const std::vector<ObjectId>& moved);
+  void SyncTouched();
+  std::vector<const Transform*> walk;  // scratch of CollectMoved
+  std::vector<size_t> touched;         // collider indices to sync
   void Step(float dt);
   void ResolveAttachments();
   void CheckColliderFields(ColliderRec& r);
+  void CheckColliderShape(ColliderRec& r);
+  void CheckColliderLayer(ColliderRec& r);
+  // Colliders whose fields were written since the last step, those whose
+  // fields cannot tell (re-read at every step), and the layer count seen.
+  void NoteFieldWritten(ColliderRec& r);
+  void CheckChangedFields();
+  std::vector<ColliderRec*> writtenColliders;
+  std::vector<ColliderRec*> unnotedColliders;
+  uint64_t seenLayerChanges = ~uint64_t(0);
   void SyncCollider(ColliderRec& r);
   void RebuildCollider(ColliderRec& r);
   void DetachFromSimulation(ColliderRec& r);
@@ -312,6 +333,7 @@ struct PhysicsScene {
   void RebuildBody(BodyRec& b);
   void UpdateAttachedLocals(BodyRec& b);
   void PlaceAttachedObjects(BodyRec& b);
+  void ChooseQuerySolid(BodyRec& b);
   void Teleport(BodyRec& b, const Vector3& p, const Quaternion& q, bool keepKinematicVelocity);
   btTransform BodyFrame(const BodyRec& b, const Vector3& p, const Quaternion& q) const;
   void PreStep(BodyRec& b, float dt);
@@ -364,6 +386,14 @@ std::unique_ptr<btCollisionShape> CreateShape(ColliderRec& r);
 
 // Velocity of a body at the start of the step's contacts, for collision messages.
 btVector3 StepVelocity(const ColliderRec* r);
+
+inline const ColliderRec* QueryTarget(const btCollisionObject* obj) {
+  if (obj->getUserIndex() == kTagCollider)
+    return static_cast<const ColliderRec*>(obj->getUserPointer());
+  if (obj->getUserIndex() == kTagBody)
+    return static_cast<const BodyRec*>(obj->getUserPointer())->querySolid;
+  return nullptr;
+}
 
 PhysicsScene* CurrentScene();
 std::string DescribeObject(const Component* c);

@@ -35,10 +35,8 @@ bool HitsTriggers(const PhysicsScene& s, QueryTriggerInteraction q) {
 // object, memory that a big scene mostly has out of cache, and most
 // candidates of a query are missed anyway.
 const ColliderRec* Candidate(const btBroadphaseProxy* proxy, bool triggers) {
-  auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-  if (obj->getUserIndex() != kTagCollider) return nullptr;
-  auto* r = static_cast<const ColliderRec*>(obj->getUserPointer());
-  if (!r->valid || (r->isTrigger && !triggers)) return nullptr;
+  const ColliderRec* r = QueryTarget(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  if (!r || !r->valid || (r->isTrigger && !triggers)) return nullptr;
   return r;
 }
 

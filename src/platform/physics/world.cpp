@@ -173,6 +173,7 @@ void PhysicsScene::AddCollider(Collider* c) {
   collidersOn[r->transform].push_back(r.get());
   colliders.push_back(std::move(r));
   colliderWatches.emplace_back();
+  if (c->HasUnnotedFields()) unnotedColliders.push_back(colliders.back().get());
   attachDirty = true;
   rebuildPending = true;
 }
@@ -191,6 +192,11 @@ void PhysicsScene::RemoveCollider(Collider* c) {
     r->body->shapeDirty = true;
   }
   c->rec_ = nullptr;
+  auto forget = [r](std::vector<ColliderRec*>& v) {
+    v.erase(std::remove(v.begin(), v.end(), r), v.end());
+  };
+  if (r->fieldsWritten) forget(writtenColliders);
+  if (c->HasUnnotedFields()) forget(unnotedColliders);
   Unwatch(WatchOf(*r));
   if (auto on = collidersOn.find(r->transform); on != collidersOn.end()) {
     auto& v = on->second;
@@ -245,6 +251,7 @@ void PhysicsScene::RemoveBody(Rigidbody* rb) {
 }
 
 void PhysicsScene::DetachFromSimulation(ColliderRec& r) {
+  if (r.body && r.body->querySolid == &r) r.body->querySolid = nullptr;
   if (r.objectInWorld) {
     world->removeCollisionObject(r.object.get());
     r.objectInWorld = false;
@@ -316,8 +323,25 @@ void PhysicsScene::Sync(bool full) {
   moveLog.NextRound();
   const bool hierarchyChanged = attachDirty || engine.hierarchyVersion() != seenHierarchy;
   if (hierarchyChanged) ResolveAttachments();
-  if (full || rebuildPending) {
+  if (!hierarchyChanged && (full || rebuildPending)) {
+    // The colliders whose fields changed or that wait for a rebuild, and
+    // those below the transforms that moved; nothing else has anything to
+    // carry over.
+    const bool added = rebuildPending;  // colliders new to the world or to a body
     rebuildPending = false;
+    CollectMoved(moved);
+    if (full) CheckChangedFields();
+    if (added)
+      for (size_t i = 0; i < colliders.size(); ++i)
+        if (colliders[i]->needsRebuild) touched.push_back(i);
+    SyncTouched();
+  } else if (full || rebuildPending) {
+    rebuildPending = false;
+    if (full) {
+      for (ColliderRec* r : writtenColliders) r->fieldsWritten = false;
+      writtenColliders.clear();
+      seenLayerChanges = GameObject::layerChanges();
+    }
     for (size_t i = 0; i < colliders.size(); ++i) {
       ColliderRec& r = *colliders[i];
       if (full) CheckColliderFields(r);
@@ -325,7 +349,8 @@ void PhysicsScene::Sync(bool full) {
     }
   } else if (!hierarchyChanged) {
     // Only poses changed: what lies below the transforms that moved.
-    SyncMoved(moved);
+    CollectMoved(moved);
+    SyncTouched();
   } else {
     // Query-time sync after a change of the hierarchy: every watch is
     // compared. The transforms are scattered in memory: fetch a few ahead.
@@ -349,7 +374,7 @@ void PhysicsScene::Sync(bool full) {
   }
 }
 
-void PhysicsScene::SyncMoved(const std::vector<ObjectId>& moved) {
+void PhysicsScene::CollectMoved(const std::vector<ObjectId>& moved) {
   touched.clear();
   for (ObjectId id : moved) {
     auto* t = static_cast<const Transform*>(engine.Resolve(id));
@@ -364,12 +389,14 @@ void PhysicsScene::SyncMoved(const std::vector<ObjectId>& moved) {
       for (const Transform* child : n->children()) walk.push_back(child);
     }
   }
+}
+
+void PhysicsScene::SyncTouched() {
   // In the order of the collider table, as a sync of every collider would
   // visit them: the broadphase sees its updates in the same order.
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  for (size_t i : touched)
-    if (!Unchanged(colliderWatches[i])) SyncCollider(*colliders[i]);
+  for (size_t i : touched) SyncCollider(*colliders[i]);
 }
 
 void PhysicsScene::Watch(PoseWatch& w, const Transform* t, const Transform* stop) {
@@ -457,13 +484,48 @@ bool PhysicsScene::Unchanged(const PoseWatch& w) {
   return c.matches && w.chainVersion == c.version;
 }
 
+void PhysicsScene::NoteFieldWritten(ColliderRec& r) {
+  if (r.fieldsWritten) return;
+  r.fieldsWritten = true;
+  writtenColliders.push_back(&r);
+}
+
+void PhysicsScene::CheckChangedFields() {
+  // What a step must re-read: the colliders written since the last one,
+  // the ones with fields that cannot tell, and every layer once any
+  // object's layer changed.
+  // Those that now need a rebuild join the colliders to sync.
+  auto check = [this](ColliderRec& r) {
+    CheckColliderShape(r);
+    if (r.needsRebuild) touched.push_back(r.index);
+  };
+  for (ColliderRec* r : writtenColliders) {
+    r->fieldsWritten = false;
+    check(*r);
+  }
+  writtenColliders.clear();
+  for (ColliderRec* r : unnotedColliders) check(*r);
+  if (GameObject::layerChanges() != seenLayerChanges) {
+    seenLayerChanges = GameObject::layerChanges();
+    for (auto& r : colliders) CheckColliderLayer(*r);
+  }
+}
+
 void PhysicsScene::CheckColliderFields(ColliderRec& r) {
+  CheckColliderShape(r);
+  CheckColliderLayer(r);
+}
+
+void PhysicsScene::CheckColliderShape(ColliderRec& r) {
   const Collider& c = *r.collider;
   ShapeDesc d;
   c.DescribeShape(d);
   if (!d.SameAs(r.desc) || c.isTrigger != r.isTrigger || !SameBits(c.center, r.center))
     r.needsRebuild = true;
-  int layer = c.gameObject()->layer();
+}
+
+void PhysicsScene::CheckColliderLayer(ColliderRec& r) {
+  int layer = r.collider->gameObject()->layer();
   if (layer != r.layer) {
     r.layer = layer;
     refreshPairs = true;  // cached contacts were made under the old layer
@@ -473,6 +535,9 @@ void PhysicsScene::CheckColliderFields(ColliderRec& r) {
 void PhysicsScene::SyncCollider(ColliderRec& r) {
   if (r.needsRebuild) return RebuildCollider(r);
   const Transform* t = r.collider->transform();
+  // On its body's own object it cannot move relative to the body: the body
+  // carries it, and a change of scale rebuilds the body with its colliders.
+  if (r.valid && r.body && t == r.body->rb->transform()) return;
   if (Unchanged(WatchOf(r))) return;
   if (!r.valid || !SameBits(t->lossyScale(), r.geom.scale)) return RebuildCollider(r);
   if (r.body) {
