@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "packages/minimap/minimap.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/gameobject.h"
-#include "packages/minimap/minimap.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
 
@@ -81,7 +81,7 @@ bool ColliderBox(const Collider& c, Vector3& centre, Vector3& size) {
     size = {d, d, d};
   } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
     float d = capsule->radius * 2;
-    float h = std::max(capsule->height, d);
+    float h = std::max(capsule->height.get(), d);
     size = {d, d, d};
     if (capsule->direction >= 0 && capsule->direction <= 2) size[capsule->direction] = h;
   } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {

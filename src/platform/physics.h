@@ -25,8 +25,8 @@
 // transforms (autoSyncTransforms, on by default). Collider field changes
 // (size, radius, isTrigger...) and layer changes take effect at the next
 // step, whose sync costs what changed: moved transforms, colliders whose
-// fields were written (ColliderField tells its collider), capsules' plain
-// height, every layer once any object's layer changed.
+// fields were written (ColliderField tells its collider), every layer once
+// any object's layer changed.
 //
 // Who hears about a pair: on a trigger collider's side, every component of
 // the collider's object and of its body's object; on a solid collider's side
@@ -333,9 +333,6 @@ class Collider : public Component {
 
   // Shape fields of the concrete collider, read by the world at each sync.
   virtual void DescribeShape(detail::ShapeDesc& out) const = 0;
-  // Fields the collider has without a change notice (plain members), which
-  // the world therefore re-reads at every step.
-  virtual bool HasUnnotedFields() const { return false; }
 
  private:
   friend struct detail::PhysicsScene;
@@ -368,15 +365,14 @@ class CapsuleCollider final : public Collider {
   CM_COMPONENT(CapsuleCollider, Collider)
  public:
   ColliderField<float> radius{this, 0.5f};  // m
-  // A plain number (code uses it as one): re-read at every step.
-  float height = 2;  // m, end to end including the caps (a sphere when < 2 * radius)
+  ColliderField<float> height{this,
+                              2};  // m, end to end including the caps (a sphere when < 2 * radius)
   ColliderField<int> direction{this, 1};  // axis of the height: 0 = X, 1 = Y, 2 = Z
 
   static void Reflect(Reflector<CapsuleCollider>& r) {
     r.CM_FIELD(radius, "m").CM_FIELD(height, "m").CM_FIELD(direction, "0 = X, 1 = Y, 2 = Z");
   }
   void DescribeShape(detail::ShapeDesc& out) const override;
-  bool HasUnnotedFields() const override { return true; }
 };
 
 // A triangle mesh (static surface) or, with convex, the mesh's convex hull.

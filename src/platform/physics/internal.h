@@ -318,12 +318,11 @@ struct PhysicsScene {
   void CheckColliderFields(ColliderRec& r);
   void CheckColliderShape(ColliderRec& r);
   void CheckColliderLayer(ColliderRec& r);
-  // Colliders whose fields were written since the last step, those whose
-  // fields cannot tell (re-read at every step), and the layer count seen.
+  // Colliders whose fields were written since the last step, and the layer
+  // count seen.
   void NoteFieldWritten(ColliderRec& r);
   void CheckChangedFields();
   std::vector<ColliderRec*> writtenColliders;
-  std::vector<ColliderRec*> unnotedColliders;
   uint64_t seenLayerChanges = ~uint64_t(0);
   void SyncCollider(ColliderRec& r);
   void RebuildCollider(ColliderRec& r);

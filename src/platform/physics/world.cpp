@@ -173,7 +173,6 @@ void PhysicsScene::AddCollider(Collider* c) {
   collidersOn[r->transform].push_back(r.get());
   colliders.push_back(std::move(r));
   colliderWatches.emplace_back();
-  if (c->HasUnnotedFields()) unnotedColliders.push_back(colliders.back().get());
   attachDirty = true;
   rebuildPending = true;
 }
@@ -192,11 +191,9 @@ void PhysicsScene::RemoveCollider(Collider* c) {
     r->body->shapeDirty = true;
   }
   c->rec_ = nullptr;
-  auto forget = [r](std::vector<ColliderRec*>& v) {
-    v.erase(std::remove(v.begin(), v.end(), r), v.end());
-  };
-  if (r->fieldsWritten) forget(writtenColliders);
-  if (c->HasUnnotedFields()) forget(unnotedColliders);
+  if (r->fieldsWritten)
+    writtenColliders.erase(std::remove(writtenColliders.begin(), writtenColliders.end(), r),
+                           writtenColliders.end());
   Unwatch(WatchOf(*r));
   if (auto on = collidersOn.find(r->transform); on != collidersOn.end()) {
     auto& v = on->second;
@@ -492,8 +489,7 @@ void PhysicsScene::NoteFieldWritten(ColliderRec& r) {
 
 void PhysicsScene::CheckChangedFields() {
   // What a step must re-read: the colliders written since the last one,
-  // the ones with fields that cannot tell, and every layer once any
-  // object's layer changed.
+  // and every layer once any object's layer changed.
   // Those that now need a rebuild join the colliders to sync.
   auto check = [this](ColliderRec& r) {
     CheckColliderShape(r);
@@ -504,7 +500,6 @@ void PhysicsScene::CheckChangedFields() {
     check(*r);
   }
   writtenColliders.clear();
-  for (ColliderRec* r : unnotedColliders) check(*r);
   if (GameObject::layerChanges() != seenLayerChanges) {
     seenLayerChanges = GameObject::layerChanges();
     for (auto& r : colliders) CheckColliderLayer(*r);
