@@ -31,8 +31,6 @@ namespace {
 
 // Corners looked at for steering; enough to see the end when it is close.
 constexpr int kSteerCorners = 4;
-// The first look: the start point and the next corner (see Steer).
-constexpr int kFirstSteerCorners = 2;
 constexpr int kMeasureCorners = 64;
 // Metres: closer than this to the stopping point counts as arrived.
 constexpr float kArriveEpsilon = 1e-3f;
@@ -340,54 +338,26 @@ Vector3 nav::World::Steer(AgentSlot& slot, dtCrowdAgent& ca, float dt) {
   float verts[kSteerCorners * 3];
   unsigned char flags[kSteerCorners];
   dtPolyRef polys[kSteerCorners];
+  int n = slot.corridor.findCorners(verts, flags, polys, kSteerCorners, query, &filter);
   const Vector3 pos = FromDt(slot.corridor.getPos());
-  const float speedNow = FromDt(ca.vel).magnitude();
-  auto distanceAlong = [&](int n) {
-    float along = 0;
-    Vector3 prev = pos;
-    for (int i = 0; i < n; ++i) {
-      along += Vector3::Distance(prev, FromDt(&verts[i * 3]));
-      prev = FromDt(&verts[i * 3]);
-    }
-    return along;
-  };
-  auto heading = [&]() {
-    Vector3 dir = FromDt(verts) - pos;
-    dir.y = 0;
-    return dir.normalized();
-  };
-  // Most steps only need the next corner: looking further matters when the
-  // end of the path may be close enough to brake for. The corners found
-  // with a smaller limit are the first ones of a longer look (Detour builds
-  // them in order), and a longer look only adds distance, so when the path
-  // to the next corner is already longer than any braking or arrival needs,
-  // the agent heads for that corner at full speed whatever lies beyond it.
-  int n = slot.corridor.findCorners(verts, flags, polys, kFirstSteerCorners, query, &filter);
-  if (n > 0 && !(flags[n - 1] & DT_STRAIGHTPATH_END)) {
-    const float left = distanceAlong(n) - std::max(0.0f, a.stoppingDistance);
-    const bool farFromEnd = left > kArriveEpsilon && left / dt >= a.speed &&
-                            (a.autoBraking ? BrakeSpeed(left, a.acceleration, dt) >= a.speed
-                                           : !(a.speed < speedNow - a.acceleration * dt));
-    if (farFromEnd) {
-      Vector3 dir = heading();
-      return dir == Vector3::zero() ? Vector3::zero() : dir * a.speed;
-    }
-    n = slot.corridor.findCorners(verts, flags, polys, kSteerCorners, query, &filter);
-  } else if (n == 0) {
-    // Corners too close to the agent are dropped: a longer look may still
-    // find some beyond them.
-    n = slot.corridor.findCorners(verts, flags, polys, kSteerCorners, query, &filter);
+  float along = 0;
+  Vector3 prev = pos;
+  for (int i = 0; i < n; ++i) {
+    along += Vector3::Distance(prev, FromDt(&verts[i * 3]));
+    prev = FromDt(&verts[i * 3]);
   }
-  const float along = distanceAlong(n);
   const bool endInView = n == 0 || (flags[n - 1] & DT_STRAIGHTPATH_END);
   const float left = along - std::max(0.0f, a.stoppingDistance);
+  const float speedNow = FromDt(ca.vel).magnitude();
   if (n == 0 || (endInView && left <= kArriveEpsilon)) {
     // Arrived. Without braking the stop is immediate; with it the agent is
     // already at a crawl, which is finished off here.
     if (!a.autoBraking || speedNow <= a.acceleration * dt) dtVset(ca.vel, 0, 0, 0);
     return Vector3::zero();
   }
-  Vector3 dir = heading();
+  Vector3 dir = FromDt(verts) - pos;
+  dir.y = 0;
+  dir = dir.normalized();
   if (dir == Vector3::zero()) return Vector3::zero();
   float v = a.speed;
   if (endInView) {
