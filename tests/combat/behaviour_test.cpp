@@ -1,6 +1,7 @@
 // Enemy behaviours run by their own sequences: engaging and shooting the
 // player, turning on a shot heard from behind, giving up after 6 s out of
 // sight, patrol routes, the damage reaction and use commands.
+#include <functional>
 #include <map>
 
 #include "combat_fixture.h"
@@ -193,7 +194,9 @@ class NPCRegistryTest : public EngineTest {};
 
 TEST_F(NPCRegistryTest, TheGridSearchFindsWhatAScanOfEveryMemberFinds) {
   // Members on a 200 x 200 m square in three factions; each search is
-  // compared with a scan of every member.
+  // compared with a scan of every member. Then, frame after frame, the
+  // members move and change sides (a faction empties, comes back, a new one
+  // appears), so that each rebuild starts from the last one's grids.
   Register<NPCRegistry>();
   Register<Decal>();
   auto saved = NPCRegistry::hooks;
@@ -211,24 +214,47 @@ TEST_F(NPCRegistryTest, TheGridSearchFindsWhatAScanOfEveryMemberFinds) {
     members.push_back(c);
     reg->Add(c);
   }
-  Frames(1);
-  for (int q = 0; q < 200; ++q) {
-    Component* self = members[size_t(q)];
-    float range = q % 2 ? 20.0f : 75.0f;
-    Vector3 at = self->transform()->position();
-    Component* expected = nullptr;
-    float best = range * range;
-    for (Component* m : members) {
-      float d2 = (m->transform()->position() - at).sqrMagnitude();
-      if (m == self || faction[m] == faction[self] || d2 >= best) continue;
-      best = d2;
-      expected = m;
+  auto check = [&](const std::string& round) {
+    Frames(1);
+    for (int q = 0; q < 200; ++q) {
+      Component* self = members[size_t(q)];
+      float range = q % 2 ? 20.0f : 75.0f;
+      Vector3 at = self->transform()->position();
+      Component* expected = nullptr;
+      float best = range * range;
+      for (Component* m : members) {
+        float d2 = (m->transform()->position() - at).sqrMagnitude();
+        if (m == self || faction[m] == faction[self] || d2 >= best) continue;
+        best = d2;
+        expected = m;
+      }
+      Component* found = nullptr;
+      reg->FindClosestTarget(self->gameObject(), self, at, range, faction[self], &found);
+      EXPECT_EQ(found, expected) << round << ", query " << q;
     }
-    Component* found = nullptr;
-    reg->FindClosestTarget(self->gameObject(), self, at, range, faction[self], &found);
-    EXPECT_EQ(found, expected) << "query " << q;
-  }
+  };
+  check("first frame");
   EXPECT_LT(reg->candidatesVisited, 200 * 300 / 4) << "the grid looks at a fraction of the members";
+
+  struct Round {
+    const char* name;
+    float half;                      // members move onto a square of this half side
+    std::function<int(int i)> side;  // and take this faction
+  };
+  const Round rounds[] = {
+      {"moved onto a smaller square, faction 2 gone", 50, [](int i) { return i % 2; }},
+      {"spread wide again, faction 2 back first", 120,
+       [](int i) { return i % 3 == 0 ? 2 : i % 2; }},
+      {"a new faction, faction 0 gone", 100, [](int i) { return i % 2 ? 7 : 2; }},
+  };
+  for (const Round& r : rounds) {
+    for (size_t i = 0; i < members.size(); ++i) {
+      members[i]->transform()->setPosition(
+          {rng.Range(-r.half, r.half), 0, rng.Range(-r.half, r.half)});
+      faction[members[i]] = r.side(int(i));
+    }
+    check(r.name);
+  }
   NPCRegistry::hooks = saved;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/log.h"
 
@@ -17,7 +18,24 @@ void NPCRegistry::Add(Component* member) {
 }
 
 void NPCRegistry::Rebuild() {
-  grids_.clear();
+  // The grids and their cells' lists are kept between rebuilds and emptied
+  // in place, so that a frame reuses the last frame's memory. A cell left
+  // empty by a whole rebuild is erased at the next one, so the maps hold
+  // only cells occupied lately; a faction with no member this time is
+  // dropped. Grids stay in the order their factions first appear in the
+  // list, and each cell's members in list order, as a fresh build has them.
+  for (FactionGrid& g : grids_) {
+    g.used = false;
+    for (auto it = g.cells.begin(); it != g.cells.end();) {
+      if (it->second.empty()) {
+        it = g.cells.erase(it);
+      } else {
+        it->second.clear();
+        ++it;
+      }
+    }
+  }
+  size_t usedGrids = 0;
   live_.clear();
   positions_.clear();
   // Members that are gone are dropped from the list here, once per frame.
@@ -32,22 +50,30 @@ void NPCRegistry::Rebuild() {
     live_.emplace_back(c);
     positions_.push_back(p);
     int faction = hooks.factionOf ? hooks.factionOf(*c) : 0;
-    FactionGrid* grid = nullptr;
-    for (FactionGrid& g : grids_)
-      if (g.faction == faction) grid = &g;
     int x = int(std::floor(p.x / cellSize)), z = int(std::floor(p.z / cellSize));
-    if (!grid) {
-      grid = &grids_.emplace_back();
-      grid->faction = faction;
-      grid->minX = grid->maxX = x;
-      grid->minZ = grid->maxZ = z;
+    size_t g = 0;
+    while (g < grids_.size() && grids_[g].faction != faction) ++g;
+    if (g == grids_.size()) {
+      grids_.emplace_back().faction = faction;
     }
+    if (!grids_[g].used) {
+      // First member of this faction in this rebuild: its grid takes the
+      // next place in order.
+      if (g != usedGrids) std::swap(grids_[g], grids_[usedGrids]);
+      g = usedGrids++;
+      FactionGrid& fresh = grids_[g];
+      fresh.used = true;
+      fresh.minX = fresh.maxX = x;
+      fresh.minZ = fresh.maxZ = z;
+    }
+    FactionGrid* grid = &grids_[g];
     grid->minX = std::min(grid->minX, x);
     grid->maxX = std::max(grid->maxX, x);
     grid->minZ = std::min(grid->minZ, z);
     grid->maxZ = std::max(grid->maxZ, z);
     grid->cells[Key(x, z)].push_back(index);
   }
+  grids_.resize(usedGrids);
   Npcs.resize(keep);
   builtFrame_ = Time::state().frameCount;
 }

@@ -78,6 +78,7 @@ class NPCRegistry : public Component {
   struct FactionGrid {
     int faction = 0;
     int minX = 0, maxX = 0, minZ = 0, maxZ = 0;  // occupied cells
+    bool used = false;                           // has members in this rebuild
     std::unordered_map<int64_t, std::vector<uint32_t>> cells;
   };
   std::vector<FactionGrid> grids_;

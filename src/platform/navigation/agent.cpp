@@ -39,6 +39,8 @@ constexpr float kArriveEpsilon = 1e-3f;
 constexpr float kOutsideMoveEpsilon = 1e-3f;
 // The crowd is given this many times the agents' radius (see EnsureCrowd).
 constexpr float kCrowdRadiusScale = 2.0f;
+// Refinement passes of the avoiding-velocity search (see EnsureCrowd).
+constexpr unsigned char kAvoidanceDepth = 3;
 
 // Highest speed from which the agent still stops within `distance` when its
 // velocity falls by acceleration * dt per step (v^2 + a dt v = 2 a d).
@@ -109,6 +111,15 @@ bool nav::World::EnsureCrowd(int agentsNeeded, const NavigationSettings& st) {
     return false;
   }
   crowdCapacity = capacity;
+  // An agent with a neighbour searches for an avoiding velocity on rings of
+  // candidates around its desired one, each pass on rings half as wide
+  // around the best so far. Three passes instead of Detour's five: the last
+  // pass's candidates are a quarter as far apart as the first's (instead of
+  // a sixteenth), fine enough to pass a neighbour, and the search costs 3/5
+  // as much. The rest (weights, time horizon, rings) is Detour's default.
+  dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
+  avoidance.adaptiveDepth = kAvoidanceDepth;
+  crowd->setObstacleAvoidanceParams(0, &avoidance);
   crowd->getEditableFilter(0)->setIncludeFlags(0xffff);
   crowd->getEditableFilter(0)->setExcludeFlags(0);
   for (auto& m : moved) {
