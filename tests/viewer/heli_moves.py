@@ -16,11 +16,10 @@ Exit 77 when there is no virtual display (ctest counts it as skipped).
 import math
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_viewer import SKIP, read_bmp  # noqa: E402
+from run_viewer import SKIP, read_bmp, screenshot_after  # noqa: E402
 
 
 def shape(path, wanted):
@@ -57,16 +56,9 @@ def main():
     bodies, blades = [], []
     for frames in (30, 90):
         out = "%s_%d.bmp" % (prefix, frames)
-        if os.path.exists(out):
-            os.remove(out)
-        cmd = [xvfb, "-a", "-s", "-screen 0 1024x768x24", exe, "view", "--content", content,
-               "--fresh-store", "--mute", "--frames", str(frames), "--screenshot", out]
-        run = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                             timeout=120)
-        if run.returncode != 0 or not os.path.exists(out):
-            print(run.stdout)
-            print("the viewer exited with %d and wrote %s" % (run.returncode,
-                  "a screenshot" if os.path.exists(out) else "no screenshot"))
+        failure = screenshot_after(exe, content, frames, out)
+        if failure:
+            print(failure)
             return 1
         count, centre, _ = shape(out, red)
         if centre is None:

@@ -84,6 +84,23 @@ def read_png(path):
     return width, height, pixels
 
 
+def screenshot_after(exe, content, frames, out):
+    """Plays CONTENT's first scene in the viewer on a virtual display for
+    FRAMES frames and writes the last one to OUT (a .bmp). Returns None, or
+    what went wrong as a message (with the viewer's output)."""
+    if os.path.exists(out):
+        os.remove(out)
+    cmd = [shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1024x768x24", exe, "view",
+           "--content", content, "--fresh-store", "--mute", "--frames", str(frames),
+           "--screenshot", out]
+    run = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                         timeout=120)
+    if run.returncode != 0 or not os.path.exists(out):
+        return "%s\nthe viewer exited with %d and wrote %s" % (
+            run.stdout, run.returncode, "a screenshot" if os.path.exists(out) else "no screenshot")
+    return None
+
+
 def check_picture(width, height, pixels):
     counts = collections.Counter(pixels)
     colour, most = counts.most_common(1)[0]
