@@ -1,5 +1,6 @@
 // Navigation costs: baking a city-sized scene (full and after one source
-// changes) and one frame of a 200-agent crowd.
+// changes), one frame of a 200-agent crowd, and the refresh that follows an
+// unrelated scene change.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -147,6 +148,43 @@ void BM_CrowdUpdate200(benchmark::State& state) {
   state.counters["agents"] = onMesh;
 }
 BENCHMARK(BM_CrowdUpdate200)->Unit(benchmark::kMicrosecond);
+
+// A city of 2,000 buildings with 500 agents on it. Each iteration one
+// object that is no navigation source is switched on or off and 20 agents
+// get a new destination: every SetDestination follows a hierarchy change.
+void BM_DestinationsAfterUnrelatedChange(benchmark::State& state) {
+  NavigationSettings s;
+  s.bakeThreads = 1;
+  City city(1000, 2000, s);
+  Engine& engine = *city.engine;
+  Lcg rng;
+  auto randomPoint = [&] {
+    for (;;) {
+      Vector3 p{rng.Range(-480, 480), 0, rng.Range(-480, 480)};
+      NavMeshHit hit;
+      if (city.nav->SamplePosition(p, hit, 1)) return hit.position;
+    }
+  };
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 500; ++i) {
+    GameObject* o = engine.CreateGameObject("Agent");
+    o->transform()->setPosition(randomPoint());
+    agents.push_back(o->AddComponent<NavMeshAgent>());
+  }
+  GameObject* flash = engine.CreateGameObject("Flash");
+  city.nav->Refresh();
+  size_t next = 0;
+  for (auto _ : state) {
+    flash->SetActive(!flash->activeSelf());
+    for (int i = 0; i < 20; ++i) {
+      benchmark::DoNotOptimize(
+          agents[next]->SetDestination(agents[(next + 250) % 500]->destination()));
+      next = (next + 1) % agents.size();
+    }
+  }
+  state.counters["bakes"] = city.nav->bakeStats().bakes;
+}
+BENCHMARK(BM_DestinationsAfterUnrelatedChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace cm

@@ -310,6 +310,7 @@ Component* Engine::AttachComponent(GameObject* object, const TypeInfo& type) {
   c->listIndex_ = list.items.size();
   list.items.push_back(c);
   ++hierarchyVersion_;
+  touchType(type);
   // An active object wakes the new component at once (outside a batch).
   if (object->activeInHierarchy_ && batchDepth_ == 0) {
     c->awoken_ = true;
@@ -347,6 +348,7 @@ void Engine::disableComponent(Component* c) {
 
 void Engine::OnEnabledChanged(Component* c) {
   ++hierarchyVersion_;
+  touchType(c->GetType());
   GameObject* o = c->gameObject_;
   if (c->destroyed_ || !o->activeInHierarchy_ || !c->awoken_) return;
   if (c->enabled_ && !c->running_)
@@ -364,6 +366,7 @@ void Engine::OnActiveFlagSet(GameObject* o) {
 
 void Engine::OnActiveChanged(GameObject* o) {
   ++hierarchyVersion_;
+  touchTree(o);
   if (o->destroyed_) return;
   Transform* parent = o->transform_->parent_;
   bool shouldBe = o->activeSelf_ && (!parent || parent->gameObject()->activeInHierarchy_);
@@ -518,7 +521,32 @@ void Engine::destroyNow(Object* object) {
   ++list.nulls;
   release(c);
   ++hierarchyVersion_;
+  touchType(c->GetType());
   delete c;
+}
+
+void Engine::TouchHierarchy() {
+  ++hierarchyVersion_;
+  for (uint64_t& v : typeVersions_) ++v;
+}
+
+uint64_t Engine::typeVersion(const TypeInfo& type) const {
+  return type.order >= 0 && size_t(type.order) < typeVersions_.size()
+             ? typeVersions_[size_t(type.order)]
+             : 0;
+}
+
+void Engine::touchType(const TypeInfo& type) {
+  for (const TypeInfo* t = &type; t; t = t->base) {
+    if (t->order < 0) continue;
+    if (size_t(t->order) >= typeVersions_.size()) typeVersions_.resize(size_t(t->order) + 1, 0);
+    ++typeVersions_[size_t(t->order)];
+  }
+}
+
+void Engine::touchTree(GameObject* root) {
+  for (Component* c : root->components_) touchType(c->GetType());
+  for (Transform* child : root->transform_->children_) touchTree(child->gameObject());
 }
 
 void Engine::collectTree(GameObject* root, std::vector<GameObject*>& out) const {
@@ -543,6 +571,7 @@ void Engine::destroyObjectTree(GameObject* root) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i];
       c->destroyed_ = true;
+      touchType(c->GetType());
       scheduler_->StopAll(c);
       if (c->awoken_) {
         try {

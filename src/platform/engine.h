@@ -142,7 +142,13 @@ class Engine {
   uint64_t hierarchyVersion() const { return hierarchyVersion_; }
   // Which engine issued an ObjectId (its `epoch`).
   uint32_t epoch() const { return epoch_; }
-  void TouchHierarchy() { ++hierarchyVersion_; }
+  void TouchHierarchy();
+  // Changes whenever a find of the type (or a derived type) could change,
+  // inactive objects included, or whether one of its components is enabled
+  // or sits under an active chain of objects: creation, destroy, enable,
+  // activation or parent change of an object on or above one. Lets a module
+  // that caches its own components skip changes that cannot touch them.
+  uint64_t typeVersion(const TypeInfo& type) const;
 
   // All live objects in creation order (roots and children).
   std::vector<GameObject*> AllObjects() const;
@@ -221,6 +227,8 @@ class Engine {
                         std::vector<std::pair<Component*, const Component*>>& pairs);
   GameObject* findByPath(std::string_view path) const;
   void collectTree(GameObject* root, std::vector<GameObject*>& out) const;
+  void touchType(const TypeInfo& type);  // the type and its bases
+  void touchTree(GameObject* root);      // every component type on and below root
 
   EngineConfig config_;
   TimeState time_;
@@ -246,6 +254,7 @@ class Engine {
   std::vector<ObjectId> batchObjects_;
   uint32_t creationCounter_ = 0;
   uint64_t hierarchyVersion_ = 1;
+  std::vector<uint64_t> typeVersions_;  // by TypeInfo::order
   bool inFrame_ = false;
   bool firstUpdateDone_ = false;  // the run's first update phase has begun
   bool quit_ = false;

@@ -609,6 +609,104 @@ TEST_F(NavTest, DisablingASourceRebakesTheTilesUnderIt) {
     EXPECT_EQ(partialPath.corners[i], fullPath.corners[i]);
 }
 
+// Scene changes that do and do not touch a source, each made after an
+// unrelated change has already been refreshed: the next query sees the wall
+// come or go, wherever in the hierarchy the change was made.
+enum class WallChange {
+  DisableSource,
+  SwitchParentOff,
+  MoveUnderSwitchedOffObject,
+  DestroyWallObject,
+  AddWall,
+  SwitchOnParentOfNewWall,
+  UnrelatedOnly
+};
+
+struct WallChangeCase {
+  const char* name;
+  WallChange change;
+  NavMeshPathStatus crossing;  // across the floor's middle afterwards
+  int sources;
+};
+
+class WallChangeTest : public NavTest, public ::testing::WithParamInterface<WallChangeCase> {};
+
+TEST_P(WallChangeTest, NextRefreshSeesTheSourceSet) {
+  const WallChangeCase& c = GetParam();
+  Floor();
+  const bool wallFirst =
+      c.change != WallChange::AddWall && c.change != WallChange::SwitchOnParentOfNewWall;
+  GameObject* block = engine.CreateGameObject("Block");
+  GameObject* off = engine.CreateGameObject("Off");
+  off->SetActive(false);
+  NavMeshSource* wall = nullptr;
+  if (wallFirst) {
+    wall = Wall();
+    wall->transform()->SetParent(block->transform());
+  }
+  GameObject* flash = engine.CreateGameObject("Flash");
+  auto crossing = [&] {
+    NavMeshPath path;
+    nav->CalculatePath({-10, 0, 0}, {10, 0, 0}, AllAreas, path);
+    return path.status;
+  };
+  EXPECT_EQ(crossing(),
+            wallFirst ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete);
+  flash->SetActive(false);  // unrelated: refreshed without touching the set
+  EXPECT_EQ(crossing(),
+            wallFirst ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete);
+  const int bakes = nav->bakeStats().bakes;
+
+  switch (c.change) {
+    case WallChange::DisableSource:
+      wall->setEnabled(false);
+      break;
+    case WallChange::SwitchParentOff:
+      block->SetActive(false);
+      break;
+    case WallChange::MoveUnderSwitchedOffObject:
+      wall->transform()->SetParent(off->transform());
+      break;
+    case WallChange::DestroyWallObject:
+      engine.DestroyImmediate(wall->gameObject());
+      break;
+    case WallChange::AddWall:
+      Wall();
+      break;
+    case WallChange::SwitchOnParentOfNewWall:
+      Wall()->transform()->SetParent(off->transform());
+      EXPECT_EQ(crossing(), NavMeshPathStatus::PathComplete);
+      off->SetActive(true);
+      break;
+    case WallChange::UnrelatedOnly:
+      flash->SetActive(true);
+      break;
+  }
+  EXPECT_EQ(crossing(), c.crossing);
+  EXPECT_EQ(nav->bakeStats().sources, c.sources);
+  if (c.change == WallChange::UnrelatedOnly) {
+    EXPECT_EQ(nav->bakeStats().bakes, bakes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WallChangeTest,
+    ::testing::Values(
+        WallChangeCase{"DisableSource", WallChange::DisableSource, NavMeshPathStatus::PathComplete,
+                       1},
+        WallChangeCase{"SwitchParentOff", WallChange::SwitchParentOff,
+                       NavMeshPathStatus::PathComplete, 1},
+        WallChangeCase{"MoveUnderSwitchedOffObject", WallChange::MoveUnderSwitchedOffObject,
+                       NavMeshPathStatus::PathComplete, 1},
+        WallChangeCase{"DestroyWallObject", WallChange::DestroyWallObject,
+                       NavMeshPathStatus::PathComplete, 1},
+        WallChangeCase{"AddWall", WallChange::AddWall, NavMeshPathStatus::PathPartial, 2},
+        WallChangeCase{"SwitchOnParentOfNewWall", WallChange::SwitchOnParentOfNewWall,
+                       NavMeshPathStatus::PathPartial, 2},
+        WallChangeCase{"UnrelatedOnly", WallChange::UnrelatedOnly, NavMeshPathStatus::PathPartial,
+                       2}),
+    CaseName);
+
 // The same sources baked again (a scene loaded again) reuse their tiles and
 // give the same mesh; a changed source builds only the tiles under it.
 TEST_F(NavTest, BakingTheSameSourcesAgainReusesTheirTiles) {

@@ -441,7 +441,10 @@ NavMeshAgent::~NavMeshAgent() {
 void NavMeshAgent::OnEnable() {
   // Placement waits for the next refresh (a navigation step or a query), so
   // that a scene's sources have all been created by then.
-  if (NavigationSystem* nav = NavigationSystem::Current()) nav->Register(this);
+  if (NavigationSystem* nav = NavigationSystem::Current())
+    nav->Register(this);
+  else
+    ++nav::agentsLeftOut;
 }
 
 void NavMeshAgent::OnDisable() {

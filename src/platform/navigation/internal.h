@@ -116,6 +116,12 @@ struct PlannedPath {
   NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
 };
 
+// Counts agents that were enabled with no navigation system to join, or
+// lost theirs while enabled: a refresh looks for agents to register only
+// after this changed (or at its first bake), since every other agent joins
+// through its own OnEnable.
+extern uint64_t agentsLeftOut;
+
 // Everything behind NavigationSystem.
 struct World {
   // Mesh and queries.
@@ -137,6 +143,8 @@ struct World {
   std::vector<std::vector<int>> components;
   bool componentsStale = true;
   uint64_t seenHierarchy = 0;
+  uint64_t seenSources = 0;     // engine's version of the source type at the last set read
+  uint64_t seenLeftOut = 0;     // agentsLeftOut at the last agent scan
   bool settingsChanged = true;  // the next refresh bakes everything
   bool refreshing = false;
   bool agentsWaiting = false;  // some agent waits to be placed

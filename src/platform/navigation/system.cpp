@@ -54,7 +54,10 @@ nav::World::World() {
   filter.setExcludeFlags(0);
 }
 
+uint64_t nav::agentsLeftOut = 0;
+
 nav::World::~World() {
+  if (!agents.empty()) ++agentsLeftOut;
   for (auto& slot : agents) {
     slot->agent->slot_ = nullptr;
     slot->agent->onMesh_ = false;
@@ -170,6 +173,7 @@ bool NavigationSystem::Bake() {
   w.geometry.clear();  // an explicit bake reads every source afresh
   std::vector<SourceEntry> set = CurrentSources(engine_);
   w.seenHierarchy = engine_.hierarchyVersion();
+  w.seenSources = engine_.typeVersion(TypeOf<NavMeshSource>());
   UpdateGeometry(w, set, settings_);
   std::vector<const nav::SourceGeometry*> all = SetGeometry(w, set);
   const nav::TileGrid grid = nav::MakeGrid(settings_);
@@ -348,23 +352,33 @@ void NavigationSystem::Refresh() {
   const uint64_t version = engine_.hierarchyVersion();
   if (w.settingsChanged || version != w.seenHierarchy) {
     w.seenHierarchy = version;
-    std::vector<SourceEntry> set = CurrentSources(engine_);
-    bool same = !w.settingsChanged && set.size() == w.bakedSet.size() &&
-                std::equal(set.begin(), set.end(), w.bakedSet.begin(),
-                           [](const SourceEntry& e, uint64_t id) { return e.id == id; });
-    if (w.settingsChanged || w.stats.bakes == 0) {
+    const bool firstBake = w.settingsChanged || w.stats.bakes == 0;
+    const uint64_t sources = engine_.typeVersion(TypeOf<NavMeshSource>());
+    if (firstBake) {
       // The first bake (and one after new settings) reads every source.
       w.refreshing = false;
       Bake();
       w.refreshing = true;
-    } else if (!same && !PartialBake(w, set, settings_)) {
-      w.refreshing = false;
-      Bake();
-      w.refreshing = true;
+    } else if (sources != w.seenSources) {
+      // Only a change on or above a source can change the set.
+      w.seenSources = sources;
+      std::vector<SourceEntry> set = CurrentSources(engine_);
+      bool same = set.size() == w.bakedSet.size() &&
+                  std::equal(set.begin(), set.end(), w.bakedSet.begin(),
+                             [](const SourceEntry& e, uint64_t id) { return e.id == id; });
+      if (!same && !PartialBake(w, set, settings_)) {
+        w.refreshing = false;
+        Bake();
+        w.refreshing = true;
+      }
     }
-    // Agents enabled before this module was added join now.
-    for (NavMeshAgent* a : engine_.FindObjectsOfType<NavMeshAgent>())
-      if (a->isActiveAndEnabled() && !a->slot_) Register(a);
+    // Agents enabled before this module was added (or while no system was
+    // found) join now; the others registered in their OnEnable.
+    if (firstBake || w.seenLeftOut != nav::agentsLeftOut) {
+      w.seenLeftOut = nav::agentsLeftOut;
+      for (NavMeshAgent* a : engine_.FindObjectsOfType<NavMeshAgent>())
+        if (a->isActiveAndEnabled() && !a->slot_) Register(a);
+    }
   }
   if (w.agentsWaiting) w.PlaceWaiting(settings_);
   w.refreshing = false;
