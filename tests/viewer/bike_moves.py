@@ -10,11 +10,10 @@ frames) and its centre must have moved right by at least 60 pixels.
 Exit 77 when there is no virtual display (ctest counts it as skipped).
 """
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_viewer import SKIP, read_bmp, screenshot_after  # noqa: E402
+from run_viewer import SKIP, read_bmp, screenshot_after, virtual_display  # noqa: E402
 
 
 def red_centre(path):
@@ -27,9 +26,7 @@ def red_centre(path):
 
 def main():
     exe, content, prefix = sys.argv[1], sys.argv[2], sys.argv[3]
-    xvfb = shutil.which("xvfb-run")
-    if not xvfb:
-        print("xvfb-run is not installed: no display to test on")
+    if not virtual_display():
         return SKIP
     centres = []
     for frames in (30, 90):

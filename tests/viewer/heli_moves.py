@@ -15,11 +15,10 @@ Exit 77 when there is no virtual display (ctest counts it as skipped).
 """
 import math
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_viewer import SKIP, read_bmp, screenshot_after  # noqa: E402
+from run_viewer import SKIP, read_bmp, screenshot_after, virtual_display  # noqa: E402
 
 
 def shape(path, wanted):
@@ -49,9 +48,7 @@ def blue(p):
 
 def main():
     exe, content, prefix = sys.argv[1], sys.argv[2], sys.argv[3]
-    xvfb = shutil.which("xvfb-run")
-    if not xvfb:
-        print("xvfb-run is not installed: no display to test on")
+    if not virtual_display():
         return SKIP
     bodies, blades = [], []
     for frames in (30, 90):

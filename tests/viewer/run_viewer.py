@@ -84,6 +84,14 @@ def read_png(path):
     return width, height, pixels
 
 
+def virtual_display():
+    """The xvfb-run program, or None (said once) when it is not installed."""
+    xvfb = shutil.which("xvfb-run")
+    if not xvfb:
+        print("xvfb-run is not installed: no display to test on")
+    return xvfb
+
+
 def screenshot_after(exe, content, frames, out):
     """Plays CONTENT's first scene in the viewer on a virtual display for
     FRAMES frames and writes the last one to OUT (a .bmp). Returns None, or
@@ -167,9 +175,8 @@ def check_combat(width, height, pixels):
 def main():
     exe, out, check = sys.argv[1], sys.argv[2], sys.argv[3]
     args = sys.argv[4:]
-    xvfb = shutil.which("xvfb-run")
+    xvfb = virtual_display()
     if not xvfb:
-        print("xvfb-run is not installed: no display to test on")
         return SKIP
     if os.path.exists(out):
         os.remove(out)
