@@ -52,6 +52,33 @@ float BrakeSpeed(float distance, float accel, float dt) {
 
 Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
 
+// Reach, in combined radii, within which a neighbour's passing counts as a
+// threat (the avoidance keeps a little more than touching distance).
+constexpr float kThreatReach = 1.5f;
+
+// True when the agent, moving at its desired velocity, would come within
+// reach of one of its neighbours (moving at theirs) inside the avoidance
+// time horizon. Only then is the avoiding-velocity search worth its cost: a
+// neighbour walking alongside, away or well past leaves the desired
+// velocity as the best choice. The test uses the desired velocity, not the
+// avoiding one, so an agent keeps avoiding for as long as its own way is
+// blocked and does not flip between the two from step to step.
+bool OnCollisionCourse(dtCrowd& crowd, const dtCrowdAgent& ag, float horizon) {
+  if (dtVlenSqr(ag.dvel) < 1e-8f) return false;  // standing: nothing to choose
+  for (int j = 0; j < ag.nneis; ++j) {
+    const dtCrowdAgent* nb = crowd.getAgent(ag.neis[j].idx);
+    const float reach = kThreatReach * (ag.params.radius + nb->params.radius);
+    const float px = nb->npos[0] - ag.npos[0], pz = nb->npos[2] - ag.npos[2];
+    const float vx = nb->vel[0] - ag.dvel[0], vz = nb->vel[2] - ag.dvel[2];
+    const float vv = vx * vx + vz * vz;
+    float t = vv > 1e-8f ? -(px * vx + pz * vz) / vv : 0.0f;
+    t = std::clamp(t, 0.0f, horizon);
+    const float dx = px + vx * t, dz = pz + vz * t;
+    if (dx * dx + dz * dz < reach * reach) return true;
+  }
+  return false;
+}
+
 dtCrowdAgentParams CrowdParams(const NavMeshAgent& a, bool avoid) {
   dtCrowdAgentParams p;
   std::memset(&p, 0, sizeof p);
@@ -61,8 +88,9 @@ dtCrowdAgentParams CrowdParams(const NavMeshAgent& a, bool avoid) {
   p.maxSpeed = std::max(0.0f, a.speed);
   p.collisionQueryRange = p.radius * 12.0f;
   p.pathOptimizationRange = p.radius * 30.0f;
-  // Avoidance only when neighbours are near: alone, the agent follows its
-  // desired velocity exactly, so arrival is precise and cheap.
+  // Avoidance only when a neighbour is in the way (OnCollisionCourse):
+  // otherwise the agent follows its desired velocity exactly, so arrival
+  // is precise and cheap.
   p.updateFlags = avoid ? DT_CROWD_OBSTACLE_AVOIDANCE : 0;
   return p;
 }
@@ -399,6 +427,7 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
     crowd->requestMoveVelocity(s.crowdIndex, dv);
   }
   crowd->update(dt, nullptr);
+  const float horizon = crowd->getObstacleAvoidanceParams(0)->horizTime;
   for (size_t i = 0; i < agents.size(); ++i) {
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
@@ -411,7 +440,7 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
     }
     s.corridor.movePosition(ca->npos, query, &filter);
     s.remainingStale = true;
-    s.avoid = ca->nneis > 0;
+    s.avoid = OnCollisionCourse(*crowd, *ca, horizon);
     const Vector3 at = FromDt(ca->npos);
     a.velocity_ = FromDt(ca->vel);
     a.nextPosition_ = at + Up(a.baseOffset);

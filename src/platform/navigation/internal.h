@@ -102,7 +102,7 @@ struct AgentSlot {
   dtPathCorridor corridor;     // the path being followed (when the agent has one)
   Vector3 lastWritten;         // mesh position last written to the transform
   bool wroteLastStep = false;  // updatePosition was on at the last step
-  bool avoid = false;          // obstacle avoidance on (neighbours were near last step)
+  bool avoid = false;          // obstacle avoidance on (a neighbour was in the way last step)
   // Crowd parameters last given, to notice changes of the authored fields.
   float paramSpeed = -1, paramAccel = -1, paramRadius = -1, paramHeight = -1;
   bool paramAvoid = false;

@@ -109,6 +109,10 @@ PhysicsScene::PhysicsScene(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   dispatcher->setNearCallback(NearCallback);
   broadphase = std::make_unique<btDbvtBroadphase>();
+  // A moving box is stored half its size longer in the way it moves, so a
+  // walker's box is re-inserted (and tested for new pairs) every few steps
+  // instead of every step. Queries and contacts still test the exact shapes.
+  broadphase->setVelocityPrediction(0.5f);
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                     solver.get(), config.get());
