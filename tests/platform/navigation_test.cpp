@@ -847,6 +847,90 @@ TEST_F(NavTest, AgentsWalkingHeadOnPassEachOther) {
   EXPECT_LE(Flat(b->transform()->position(), {-8, 0, 0}), 0.05f);
 }
 
+// Two agents whose ways meet, or run side by side. Each row: where each
+// starts and goes, its speed, and whether both keep their straight line
+// (neither is in the other's way, so neither gives way).
+struct PassCase {
+  const char* name;
+  Vector3 aFrom, aTo;
+  float aSpeed;
+  Vector3 bFrom, bTo;
+  float bSpeed;
+  bool straight;
+};
+
+class PassTest : public NavTest, public ::testing::WithParamInterface<PassCase> {};
+
+// Farthest the agent strayed from the line between `from` and `to`.
+float OffLine(const Vector3& p, const Vector3& from, const Vector3& to) {
+  Vector3 d = to - from;
+  d.y = 0;
+  d = d.normalized();
+  Vector3 r = p - from;
+  return std::fabs(r.x * d.z - r.z * d.x);
+}
+
+TEST_P(PassTest, NeitherOverlapsAndBothArrive) {
+  const PassCase& c = GetParam();
+  Floor();
+  NavMeshAgent* a = Agent("A", c.aFrom, [&](NavMeshAgent* x) { x->speed = c.aSpeed; });
+  NavMeshAgent* b = Agent("B", c.bFrom, [&](NavMeshAgent* x) { x->speed = c.bSpeed; });
+  a->SetDestination(c.aTo);
+  b->SetDestination(c.bTo);
+  float closest = 100, strayed = 0;
+  int frames = RunUntil([&] {
+    const Vector3 pa = a->transform()->position(), pb = b->transform()->position();
+    closest = std::min(closest, Flat(pa, pb));
+    strayed = std::max({strayed, OffLine(pa, c.aFrom, c.aTo), OffLine(pb, c.bFrom, c.bTo)});
+    return Arrived(a) && Arrived(b);
+  });
+  ASSERT_GT(frames, 0);
+  EXPECT_GT(closest, 0.9f) << "the two 0.5 m agents overlapped";
+  EXPECT_LE(Flat(a->transform()->position(), c.aTo), 0.05f);
+  EXPECT_LE(Flat(b->transform()->position(), c.bTo), 0.05f);
+  if (c.straight)
+    EXPECT_LT(strayed, 1e-3f);
+  else
+    EXPECT_GT(strayed, 0.1f) << "one of them should have given way";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PassTest,
+    ::testing::Values(
+        // They meet in the middle at the same moment.
+        PassCase{"AtRightAngles", {-8, 0, 0}, {8, 0, 0}, 3.5f, {0, 0, -8}, {0, 0, 8}, 3.5f, false},
+        // The fast one comes up behind the slow one in the same lane.
+        PassCase{"Overtaking", {-15, 0, 0}, {15, 0, 0}, 3.5f, {-10, 0, 0}, {10, 0, 0}, 1.0f, false},
+        // Two metres apart, the same way at the same speed: within each
+        // other's neighbour range, never in each other's way.
+        PassCase{"SideBySide", {-8, 0, -1}, {8, 0, -1}, 3.5f, {-8, 0, 1}, {8, 0, 1}, 3.5f, true},
+        // Passing two metres apart in opposite directions.
+        PassCase{"OppositeLanes", {-8, 0, -1}, {8, 0, -1}, 3.5f, {8, 0, 1}, {-8, 0, 1}, 3.5f,
+                 true}),
+    CaseName);
+
+TEST_F(NavTest, LeavingTheCrowdKeepsTheOthersGoing) {
+  Floor();
+  NavMeshAgent* first = Agent("First", {-15, 0, 10});
+  NavMeshAgent* middle = Agent("Middle", {-15, 0, 0});
+  NavMeshAgent* last = Agent("Last", {-15, 0, -10});
+  first->SetDestination({15, 0, 10});
+  middle->SetDestination({15, 0, 0});
+  last->SetDestination({15, 0, -10});
+  Frames(30);
+  const Vector3 velocity = last->velocity();
+  const Vector3 at = last->transform()->position();
+  ASSERT_GT(velocity.magnitude(), 3.0f);
+  // The first-placed agent leaves; the others walk on as they were.
+  first->gameObject()->SetActive(false);
+  Frames(1);
+  EXPECT_NEAR(last->velocity().magnitude(), velocity.magnitude(), 0.15f);
+  EXPECT_NEAR(Flat(last->transform()->position(), at), velocity.magnitude() / 60.0f, 0.01f);
+  ASSERT_GT(RunUntil([&] { return Arrived(middle) && Arrived(last); }), 0);
+  EXPECT_LE(Flat(middle->transform()->position(), {15, 0, 0}), 0.05f);
+  EXPECT_LE(Flat(last->transform()->position(), {15, 0, -10}), 0.05f);
+}
+
 TEST_F(NavTest, GrowingTheCrowdKeepsWalkersGoing) {
   Floor();
   ASSERT_TRUE(nav->hasMesh());

@@ -1,5 +1,5 @@
-// Navigation agents: placement on the mesh, path requests, and movement on
-// a Detour crowd.
+// Navigation agents: placement on the mesh, path requests, and movement in
+// the crowd (crowd.cpp).
 //
 // An agent's states and what moves it between them:
 //
@@ -37,10 +37,12 @@ constexpr float kArriveEpsilon = 1e-3f;
 // Metres the transform may drift from the last written position before the
 // move is taken as someone else's (and the agent is moved there).
 constexpr float kOutsideMoveEpsilon = 1e-3f;
-// The crowd is given this many times the agents' radius (see EnsureCrowd).
-constexpr float kCrowdRadiusScale = 2.0f;
-// Refinement passes of the avoiding-velocity search (see EnsureCrowd).
-constexpr unsigned char kAvoidanceDepth = 3;
+// The crowd's neighbour grid has cells of this many times the mesh's agent
+// radius: half an agent's neighbour range (12 radii), so that each agent's
+// neighbour search reads 5 x 5 cells.
+constexpr float kCrowdCellRadii = 6.0f;
+// Neighbour range, in agent radii.
+constexpr float kNeighbourRadii = 12.0f;
 
 // Highest speed from which the agent still stops within `distance` when its
 // velocity falls by acceleration * dt per step (v^2 + a dt v = 2 a d).
@@ -52,165 +54,29 @@ float BrakeSpeed(float distance, float accel, float dt) {
 
 Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
 
-// Reach, in combined radii, within which a neighbour's passing counts as a
-// threat (the avoidance keeps a little more than touching distance).
-constexpr float kThreatReach = 1.5f;
-
-// True when the agent, moving at its desired velocity, would come within
-// reach of one of its neighbours (moving at theirs) inside the avoidance
-// time horizon. Only then is the avoiding-velocity search worth its cost: a
-// neighbour walking alongside, away or well past leaves the desired
-// velocity as the best choice. The test uses the desired velocity, not the
-// avoiding one, so an agent keeps avoiding for as long as its own way is
-// blocked and does not flip between the two from step to step.
-bool OnCollisionCourse(dtCrowd& crowd, const dtCrowdAgent& ag, float horizon) {
-  if (dtVlenSqr(ag.dvel) < 1e-8f) return false;  // standing: nothing to choose
-  for (int j = 0; j < ag.nneis; ++j) {
-    const dtCrowdAgent* nb = crowd.getAgent(ag.neis[j].idx);
-    const float reach = kThreatReach * (ag.params.radius + nb->params.radius);
-    const float px = nb->npos[0] - ag.npos[0], pz = nb->npos[2] - ag.npos[2];
-    const float vx = nb->vel[0] - ag.dvel[0], vz = nb->vel[2] - ag.dvel[2];
-    const float vv = vx * vx + vz * vz;
-    float t = vv > 1e-8f ? -(px * vx + pz * vz) / vv : 0.0f;
-    t = std::clamp(t, 0.0f, horizon);
-    const float dx = px + vx * t, dz = pz + vz * t;
-    if (dx * dx + dz * dz < reach * reach) return true;
-  }
-  return false;
-}
-
-dtCrowdAgentParams CrowdParams(const NavMeshAgent& a, bool avoid) {
-  dtCrowdAgentParams p;
-  std::memset(&p, 0, sizeof p);
-  p.radius = std::max(0.01f, a.radius);
-  p.height = std::max(0.01f, a.height);
-  p.maxAcceleration = std::max(0.0f, a.acceleration);
-  p.maxSpeed = std::max(0.0f, a.speed);
-  p.collisionQueryRange = p.radius * 12.0f;
-  p.pathOptimizationRange = p.radius * 30.0f;
-  // Avoidance only when a neighbour is in the way (OnCollisionCourse):
-  // otherwise the agent follows its desired velocity exactly, so arrival
-  // is precise and cheap.
-  p.updateFlags = avoid ? DT_CROWD_OBSTACLE_AVOIDANCE : 0;
-  return p;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Crowd and placement
 
-bool nav::World::EnsureCrowd(int agentsNeeded, const NavigationSettings& st) {
-  if (!mesh) return false;
-  if (crowd && crowdCapacity >= agentsNeeded) return true;
-  int capacity = std::max(64, crowdCapacity);
-  while (capacity < agentsNeeded) capacity *= 2;
-  // Growing: move every placed agent into the larger crowd.
-  struct Moved {
-    AgentSlot* slot;
-    float pos[3], vel[3];
-  };
-  std::vector<Moved> moved;
-  if (crowd) {
-    for (auto& s : agents) {
-      if (s->crowdIndex < 0) continue;
-      const dtCrowdAgent* ca = crowd->getAgent(s->crowdIndex);
-      Moved m{s.get(), {}, {}};
-      dtVcopy(m.pos, ca->npos);
-      dtVcopy(m.vel, ca->vel);
-      moved.push_back(m);
-      s->crowdIndex = -1;
-    }
-  }
-  if (!crowd) crowd = dtAllocCrowd();
-  // The crowd's neighbour grid has cells of three times the radius it is
-  // given. Twice the agents' radius makes a cell half of an agent's
-  // neighbour range (CrowdParams: 12 radii), so each agent's neighbour
-  // search reads 5 x 5 cells instead of 9 x 9; the neighbours found are the
-  // same. The crowd also snaps an added agent to the mesh within twice that
-  // radius; agents are added at points already on the mesh (Place), which
-  // the wider reach finds just the same.
-  if (!crowd || !crowd->init(capacity, kCrowdRadiusScale * std::max(0.5f, st.agentRadius), mesh)) {
-    log::Error("Navigation: out of memory for the agent crowd");
-    dtFreeCrowd(crowd);
-    crowd = nullptr;
-    crowdCapacity = 0;
-    for (auto& m : moved) Unplace(*m.slot);
-    return false;
-  }
-  crowdCapacity = capacity;
-  // An agent with a neighbour searches for an avoiding velocity on rings of
-  // candidates around its desired one, each pass on rings half as wide
-  // around the best so far. Three passes instead of Detour's five: the last
-  // pass's candidates are a quarter as far apart as the first's (instead of
-  // a sixteenth), fine enough to pass a neighbour, and the search costs 3/5
-  // as much. The rest (weights, time horizon, rings) is Detour's default.
-  dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
-  avoidance.adaptiveDepth = kAvoidanceDepth;
-  crowd->setObstacleAvoidanceParams(0, &avoidance);
-  crowd->getEditableFilter(0)->setIncludeFlags(0xffff);
-  crowd->getEditableFilter(0)->setExcludeFlags(0);
-  for (auto& m : moved) {
-    dtCrowdAgentParams p = CrowdParams(*m.slot->agent, m.slot->avoid);
-    int idx = crowd->addAgent(m.pos, &p);
-    if (idx < 0) {
-      Unplace(*m.slot);
-      continue;
-    }
-    m.slot->crowdIndex = idx;
-    dtVcopy(crowd->getEditableAgent(idx)->vel, m.vel);
-  }
-  return true;
-}
-
-void nav::World::SyncParams(AgentSlot& slot) {
-  NavMeshAgent& a = *slot.agent;
-  if (slot.crowdIndex < 0 || !crowd) return;
-  if (slot.paramSpeed == a.speed && slot.paramAccel == a.acceleration &&
-      slot.paramRadius == a.radius && slot.paramHeight == a.height && slot.paramAvoid == slot.avoid)
-    return;
-  slot.paramSpeed = a.speed;
-  slot.paramAccel = a.acceleration;
-  slot.paramRadius = a.radius;
-  slot.paramHeight = a.height;
-  slot.paramAvoid = slot.avoid;
-  dtCrowdAgentParams p = CrowdParams(a, slot.avoid);
-  crowd->updateAgentParameters(slot.crowdIndex, &p);
-}
-
 bool nav::World::Place(AgentSlot& slot, const Vector3& meshPoint, const NavigationSettings& st,
                        bool warn) {
   NavMeshAgent& a = *slot.agent;
   Unplace(slot);
-  Vector3 nearest;
-  dtPolyRef ref = NearestNear(meshPoint, st, filter, nearest);
-  int placed = 0;
-  for (auto& s : agents) placed += s->crowdIndex >= 0;
-  if (!ref || !EnsureCrowd(placed + 1, st)) {
+  Vector3 at;
+  dtPolyRef ref = mesh ? NearestNear(meshPoint, st, filter, at) : 0;
+  if (!ref) {
     if (warn)
       log::Warnf("NavMeshAgent on '{}' is not close enough to a navigation mesh to be placed at {}",
                  a.gameObject()->Path(), ToString(meshPoint, "F2"));
     return false;
   }
-  dtCrowdAgentParams p = CrowdParams(a, false);
+  crowd.SetCellSize(kCrowdCellRadii * std::max(0.5f, st.agentRadius));
   float pos[3];
-  ToDt(nearest, pos);
-  int idx = crowd->addAgent(pos, &p);
-  if (idx < 0) {
-    log::Errorf("NavMeshAgent on '{}' could not join the crowd", a.gameObject()->Path());
-    return false;
-  }
-  slot.crowdIndex = idx;
-  slot.avoid = false;
-  slot.paramSpeed = a.speed;
-  slot.paramAccel = a.acceleration;
-  slot.paramRadius = a.radius;
-  slot.paramHeight = a.height;
-  slot.paramAvoid = false;
-  // The crowd snaps again with its own reach; keep its answer.
-  Vector3 at = FromDt(crowd->getAgent(idx)->npos);
   ToDt(at, pos);
   slot.corridor.reset(ref, pos);
+  slot.crowdIndex = crowd.Add(&slot, pos);
+  if (slot.boundary) slot.boundary->reset();
   a.onMesh_ = true;
   a.nextPosition_ = at + Up(a.baseOffset);
   a.velocity_ = Vector3::zero();
@@ -224,7 +90,7 @@ bool nav::World::Place(AgentSlot& slot, const Vector3& meshPoint, const Navigati
 
 void nav::World::Unplace(AgentSlot& slot) {
   NavMeshAgent& a = *slot.agent;
-  if (slot.crowdIndex >= 0 && crowd) crowd->removeAgent(slot.crowdIndex);
+  if (slot.crowdIndex >= 0) crowd.Remove(slot.crowdIndex);
   slot.crowdIndex = -1;
   a.onMesh_ = false;
   a.pathPending_ = false;
@@ -247,8 +113,8 @@ void nav::World::PlaceWaiting(const NavigationSettings& st) {
 }
 
 void nav::World::ResetAgents(const NavigationSettings& st) {
-  // The crowd refers to polygons of the old mesh: start a new one and put
-  // every agent back where it stood.
+  // The corridors refer to polygons of the old mesh: put every agent back
+  // where it stood.
   struct Before {
     bool onMesh, hasPath;
     Vector3 at, velocity;
@@ -260,12 +126,8 @@ void nav::World::ResetAgents(const NavigationSettings& st) {
                       a.onMesh_ ? a.nextPosition_ - Up(a.baseOffset)
                                 : a.transform()->position() - Up(a.baseOffset),
                       a.velocity_});
-    s->crowdIndex = -1;
   }
-  dtFreeCrowd(crowd);
-  crowd = nullptr;
-  crowdCapacity = 0;
-  if (mesh) EnsureCrowd(int(agents.size()), st);
+  crowd.Clear();
   for (size_t i = 0; i < agents.size(); ++i) {
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
@@ -277,7 +139,7 @@ void nav::World::ResetAgents(const NavigationSettings& st) {
     s.needsPlacement = false;
     if (!Place(s, b.at, st, warn)) continue;
     a.pathPending_ = pending;
-    ToDt(b.velocity, crowd->getEditableAgent(s.crowdIndex)->vel);
+    ToDt(b.velocity, crowd.agent(s.crowdIndex).vel);
     a.velocity_ = b.velocity;
     if (b.hasPath && !pending) PlanAgentPath(s, st);
   }
@@ -360,7 +222,7 @@ float nav::World::MeasureRemaining(AgentSlot& slot) {
 // ---------------------------------------------------------------------------
 // Movement
 
-Vector3 nav::World::Steer(AgentSlot& slot, dtCrowdAgent& ca, float dt) {
+Vector3 nav::World::Steer(AgentSlot& slot, CrowdAgent& ca, float dt) {
   NavMeshAgent& a = *slot.agent;
   if (!a.hasPath_ || a.stopped_ || !(a.speed > 0)) return Vector3::zero();
   float verts[kSteerCorners * 3];
@@ -402,11 +264,22 @@ Vector3 nav::World::Steer(AgentSlot& slot, dtCrowdAgent& ca, float dt) {
 }
 
 void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
-  if (!crowd || !(dt > 0)) return;
+  if (!query || !(dt > 0)) return;
   for (size_t i = 0; i < agents.size(); ++i) {
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
     if (!a.onMesh_ || s.crowdIndex < 0) continue;
+    if (!mesh->isValidPolyRef(s.corridor.getFirstPoly())) {
+      // The polygon under the agent is gone (every rebake places agents
+      // again, so this is a safeguard): stand on the nearest one, if any.
+      bool hadPath = a.hasPath_, pending = a.pathPending_;
+      if (!Place(s, FromDt(s.corridor.getPos()), st, false)) {
+        log::Warnf("NavMeshAgent on '{}' lost the navigation mesh", a.gameObject()->Path());
+        continue;
+      }
+      a.pathPending_ = pending;
+      if (hadPath && !pending) PlanAgentPath(s, st);
+    }
     if (a.updatePosition && s.wroteLastStep) {
       // A transform moved by other code takes the agent with it. (When
       // updatePosition comes back on, the transform follows the agent.)
@@ -418,31 +291,26 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
         if (hadPath && !pending) PlanAgentPath(s, st);
       }
     }
-    SyncParams(s);
-    dtCrowdAgent* ca = crowd->getEditableAgent(s.crowdIndex);
-    Vector3 desired = Steer(s, *ca, dt);
+    CrowdAgent& ca = crowd.agent(s.crowdIndex);
+    ca.radius = std::max(0.01f, a.radius);
+    ca.height = std::max(0.01f, a.height);
+    ca.range = ca.radius * kNeighbourRadii;
+    ca.maxAcceleration = std::max(0.0f, a.acceleration);
+    Vector3 desired = Steer(s, ca, dt);
     a.desiredVelocity_ = desired;
-    float dv[3];
-    ToDt(desired, dv);
-    crowd->requestMoveVelocity(s.crowdIndex, dv);
+    ToDt(desired, ca.dvel);
   }
-  crowd->update(dt, nullptr);
-  const float horizon = crowd->getObstacleAvoidanceParams(0)->horizTime;
+  crowd.Step(dt, query, &filter);
   for (size_t i = 0; i < agents.size(); ++i) {
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
     if (!a.onMesh_ || s.crowdIndex < 0) continue;
-    const dtCrowdAgent* ca = crowd->getAgent(s.crowdIndex);
-    if (ca->state == DT_CROWDAGENT_STATE_INVALID) {
-      log::Warnf("NavMeshAgent on '{}' lost the navigation mesh", a.gameObject()->Path());
-      Unplace(s);
-      continue;
-    }
-    s.corridor.movePosition(ca->npos, query, &filter);
+    const CrowdAgent& ca = crowd.agent(s.crowdIndex);
+    // Without a path the corridor is only the polygon underfoot.
+    if (!a.hasPath_) s.corridor.reset(s.corridor.getFirstPoly(), ca.pos);
     s.remainingStale = true;
-    s.avoid = OnCollisionCourse(*crowd, *ca, horizon);
-    const Vector3 at = FromDt(ca->npos);
-    a.velocity_ = FromDt(ca->vel);
+    const Vector3 at = FromDt(ca.pos);
+    a.velocity_ = FromDt(ca.vel);
     a.nextPosition_ = at + Up(a.baseOffset);
     if (a.updatePosition) {
       a.transform()->setPosition(a.nextPosition_);
@@ -526,9 +394,7 @@ void NavMeshAgent::setVelocity(const Vector3& velocity) {
   if (!nav::Finite(velocity)) return;
   velocity_ = velocity;
   if (!slot_ || slot_->crowdIndex < 0) return;
-  nav::World& w = slot_->owner->world();
-  if (!w.crowd) return;
-  nav::ToDt(velocity, w.crowd->getEditableAgent(slot_->crowdIndex)->vel);
+  nav::ToDt(velocity, slot_->owner->world().crowd.agent(slot_->crowdIndex).vel);
 }
 
 std::vector<Vector3> NavMeshAgent::pathCorners() const {

@@ -2,6 +2,7 @@
 // Private parts of the navigation kind shared by navigation*.cpp: the source
 // geometry cache, the tile builder and the per-agent crowd state. Nothing
 // outside the navigation files includes this header.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -9,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include <DetourCrowd.h>
+#include <DetourLocalBoundary.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourObstacleAvoidance.h>
 #include <DetourPathCorridor.h>
 
 #include "platform/navigation.h"
@@ -97,16 +99,87 @@ int BakeThreadCount(const NavigationSettings& settings, size_t jobs);
 struct AgentSlot {
   NavigationSystem* owner = nullptr;
   NavMeshAgent* agent = nullptr;
-  int crowdIndex = -1;         // slot in the crowd while on the mesh
+  int crowdIndex = -1;         // place in the crowd while on the mesh
   bool needsPlacement = true;  // place at the next refresh
-  dtPathCorridor corridor;     // the path being followed (when the agent has one)
+  dtPathCorridor corridor;     // where the agent stands, and the path it follows
   Vector3 lastWritten;         // mesh position last written to the transform
   bool wroteLastStep = false;  // updatePosition was on at the last step
-  bool avoid = false;          // obstacle avoidance on (a neighbour was in the way last step)
-  // Crowd parameters last given, to notice changes of the authored fields.
-  float paramSpeed = -1, paramAccel = -1, paramRadius = -1, paramHeight = -1;
-  bool paramAvoid = false;
   bool remainingStale = true;  // remaining distance to be measured again
+  // Walls near the agent, read when it first has to avoid a neighbour.
+  std::unique_ptr<dtLocalBoundary> boundary;
+};
+
+// One agent's movement state in the crowd.
+inline constexpr int kMaxNeighbours = 6;
+struct CrowdAgent {
+  struct Neighbour {
+    int32_t index;  // in the crowd
+    float dist;     // squared, on the ground plane
+  };
+  AgentSlot* slot = nullptr;
+  float pos[3];   // on the mesh
+  float vel[3];   // actual velocity
+  float dvel[3];  // desired velocity, set by the caller before each step
+  float nvel[3];  // velocity aimed for this step (desired, or avoiding)
+  float disp[3];  // separation push of the current pass
+  // Set by the caller before each step.
+  float radius = 0.5f, height = 2.0f, range = 6.0f, maxAcceleration = 8.0f;
+  int nneis = 0;
+  Neighbour neis[kMaxNeighbours];
+  bool avoiding = false;  // this step's velocity came from the avoidance search
+};
+
+// Every placed agent's movement, stepped together (crowd.cpp).
+class Crowd {
+ public:
+  Crowd();
+  ~Crowd();
+  Crowd(const Crowd&) = delete;
+  Crowd& operator=(const Crowd&) = delete;
+
+  // Joins an agent standing at `pos` (on the mesh, in `slot->corridor`);
+  // returns its place. Removing one moves the last agent into its place
+  // (and updates that agent's slot).
+  int Add(AgentSlot* slot, const float* pos);
+  void Remove(int index);
+  // Every agent leaves (their slots no longer have a place).
+  void Clear();
+  CrowdAgent& agent(int index) { return agents_[size_t(index)]; }
+  size_t size() const { return agents_.size(); }
+  // Neighbour grid cells, metres a side.
+  void SetCellSize(float metres) { cellSize_ = std::max(0.1f, metres); }
+
+  void Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter);
+
+ private:
+  struct Cell {
+    int32_t x, z;
+  };
+  struct GridItem {  // an agent in the grid, with what its neighbours read
+    int32_t x, z, index;
+    float px, py, pz, height;
+  };
+  void BuildGrid();
+  void FindNeighbours(CrowdAgent& a, int self);
+  // True when the agent, moving at its desired velocity, would come within
+  // reach of a neighbour (moving at its velocity) inside the avoidance
+  // horizon. Only then is the avoiding-velocity search worth its cost: a
+  // neighbour walking alongside, away or well past leaves the desired
+  // velocity the best choice. The test uses the desired velocity, not the
+  // avoiding one, so an agent avoids for as long as its own way is blocked
+  // and does not flip between the two from step to step.
+  bool OnCollisionCourse(const CrowdAgent& a) const;
+  void Avoid(CrowdAgent& a, dtNavMeshQuery* query, const dtQueryFilter* filter);
+
+  std::vector<CrowdAgent> agents_;
+  dtObstacleAvoidanceQuery* avoidance_ = nullptr;
+  dtObstacleAvoidanceParams params_;
+  float cellSize_ = 3.0f;
+  // The grid: agents' items grouped by the hash bucket of their cell.
+  uint32_t bucketMask_ = 0;
+  std::vector<uint32_t> bucketStart_, fill_;
+  std::vector<Cell> cellOf_;
+  std::vector<GridItem> items_;
 };
 
 // A path from a mesh point toward a target.
@@ -127,8 +200,7 @@ struct World {
   // Mesh and queries.
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
-  dtCrowd* crowd = nullptr;
-  int crowdCapacity = 0;
+  Crowd crowd;
   int maxTiles = 0;      // tile slots of the mesh
   int maxPolys = 0;      // polygons per tile the refs can address
   dtQueryFilter filter;  // all areas
@@ -177,8 +249,8 @@ struct World {
   // when there is no mesh within reach.
   bool Place(AgentSlot& slot, const Vector3& meshPoint, const NavigationSettings& st, bool warn);
   void Unplace(AgentSlot& slot);
-  // New crowd on the current mesh; every agent placed again where it was,
-  // and paths planned again.
+  // Every agent placed again on the current mesh where it was, and paths
+  // planned again.
   void ResetAgents(const NavigationSettings& st);
   void PlaceWaiting(const NavigationSettings& st);
   void AnswerRequests(int64_t frame, const NavigationSettings& st);
@@ -188,9 +260,7 @@ struct World {
   std::vector<Vector3> Corners(AgentSlot& slot, int maxCorners);
 
  private:
-  bool EnsureCrowd(int agentsNeeded, const NavigationSettings& st);
-  Vector3 Steer(AgentSlot& slot, dtCrowdAgent& crowdAgent, float dt);
-  void SyncParams(AgentSlot& slot);
+  Vector3 Steer(AgentSlot& slot, CrowdAgent& crowdAgent, float dt);
 };
 
 // Polygon flags carry the area as a bit so that an area mask is a filter.

@@ -62,9 +62,8 @@ nav::World::~World() {
     slot->agent->slot_ = nullptr;
     slot->agent->onMesh_ = false;
   }
+  crowd.Clear();
   agents.clear();
-  dtFreeCrowd(crowd);
-  crowd = nullptr;
   FreeMesh();
 }
 
@@ -181,8 +180,7 @@ bool NavigationSystem::Bake() {
   w.settingsChanged = false;
   w.bakedSet.clear();
   for (const SourceEntry& e : set) w.bakedSet.push_back(e.id);
-  dtFreeCrowd(w.crowd);
-  w.crowd = nullptr;
+  w.crowd.Clear();
   w.FreeMesh();
   w.stats.sources = int(all.size());
   w.stats.tiles = w.stats.polygons = 0;
@@ -334,8 +332,7 @@ bool PartialBake(nav::World& w, const std::vector<SourceEntry>& set, const Navig
   w.stats.partial = true;
   ++w.stats.bakes;
   if (w.tilePolys.empty()) {
-    dtFreeCrowd(w.crowd);
-    w.crowd = nullptr;
+    w.crowd.Clear();
     w.FreeMesh();
   }
   w.componentsStale = true;
