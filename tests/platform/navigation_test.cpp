@@ -909,6 +909,45 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     CaseName);
 
+// Steering keeps the corners it found while an agent walks straight at the
+// first one; whatever the crowd does to it, each step must still head where
+// a fresh search from the same spot points.
+TEST_F(NavTest, SteeringHeadsForTheCornerAFreshSearchFinds) {
+  Floor();
+  for (int i = 0; i < 4; ++i)
+    Box("Pillar", {-6.0f + 4.0f * float(i), 1, float(i % 2) * 3 - 1.5f}, {1.5f, 2, 1.5f});
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 8; ++i) {
+    float side = i % 2 ? 1.0f : -1.0f;
+    agents.push_back(Agent("Agent" + std::to_string(i), {side * 12, 0, float(i) - 4}));
+  }
+  for (int i = 0; i < 8; ++i) {
+    float side = i % 2 ? -1.0f : 1.0f;
+    agents[size_t(i)]->SetDestination({side * 12, 0, 3.5f - float(i)});
+  }
+  int compared = 0;
+  for (int f = 0; f < 400; ++f) {
+    std::vector<std::pair<Vector3, Vector3>> before;  // position, fresh first corner
+    for (NavMeshAgent* a : agents) {
+      std::vector<Vector3> corners = a->pathCorners();
+      before.emplace_back(corners.size() > 1 ? corners[0] : Vector3::zero(),
+                          corners.size() > 1 ? corners[1] : Vector3::zero());
+    }
+    Frames(1);
+    for (size_t i = 0; i < agents.size(); ++i) {
+      Vector3 desired = agents[i]->desiredVelocity();
+      desired.y = 0;
+      Vector3 toCorner = before[i].second - before[i].first;
+      toCorner.y = 0;
+      if (desired.sqrMagnitude() < 1e-6f || toCorner.sqrMagnitude() < 1e-4f) continue;
+      ++compared;
+      EXPECT_LT(Vector3::Distance(desired.normalized(), toCorner.normalized()), 1e-3f)
+          << agents[i]->gameObject()->name() << " at frame " << f;
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
 TEST_F(NavTest, LeavingTheCrowdKeepsTheOthersGoing) {
   Floor();
   NavMeshAgent* first = Agent("First", {-15, 0, 10});

@@ -29,19 +29,15 @@
 namespace cm {
 namespace {
 
-// Corners looked at for steering; enough to see the end when it is close.
-constexpr int kSteerCorners = 4;
 constexpr int kMeasureCorners = 64;
 // Metres: closer than this to the stopping point counts as arrived.
 constexpr float kArriveEpsilon = 1e-3f;
 // Metres the transform may drift from the last written position before the
 // move is taken as someone else's (and the agent is moved there).
 constexpr float kOutsideMoveEpsilon = 1e-3f;
-// The crowd's neighbour grid has cells of this many times the mesh's agent
-// radius: half an agent's neighbour range (12 radii), so that each agent's
-// neighbour search reads 5 x 5 cells.
-constexpr float kCrowdCellRadii = 6.0f;
-// Neighbour range, in agent radii.
+// Neighbour range, in agent radii. The crowd's neighbour grid has cells as
+// wide as the range of an agent of the mesh's radius, so that its
+// neighbour search reads 2 x 2 or 3 x 3 cells.
 constexpr float kNeighbourRadii = 12.0f;
 
 // Highest speed from which the agent still stops within `distance` when its
@@ -53,6 +49,32 @@ float BrakeSpeed(float distance, float accel, float dt) {
 }
 
 Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
+
+// Metres: the corridor drops a first corner closer than this.
+constexpr float kCornerReached = 0.01f;
+// Metres an agent may be off the line to its first corner for the corners
+// to be kept (float rounding of a straight walk stays far below this).
+constexpr float kOffLine = 1e-3f;
+
+// Whether the corners found from `cornersFrom` still hold at `pos`: on the
+// same polygon, on the straight line from there to the first corner and
+// short of it, the string-pulled path is the rest of the same path, so
+// walking straight at a corner needs no new search until the agent crosses
+// into another polygon, is pushed off the line, or nears the corner.
+bool CornersStillHold(const nav::AgentSlot& s, const Vector3& pos) {
+  if (!s.cornersValid || s.cornerCount == 0 || s.corridor.getFirstPoly() != s.cornersPoly)
+    return false;
+  const float dx = s.corners[0] - s.cornersFrom.x, dz = s.corners[2] - s.cornersFrom.z;
+  const float px = pos.x - s.cornersFrom.x, pz = pos.z - s.cornersFrom.z;
+  const float len2 = dx * dx + dz * dz;
+  if (len2 < kCornerReached * kCornerReached) return false;
+  const float t = (px * dx + pz * dz) / len2;
+  if (t < 0 || t >= 1) return false;
+  const float cross = px * dz - pz * dx;  // |off line| * |d|
+  if (cross * cross > kOffLine * kOffLine * len2) return false;
+  const float rx = s.corners[0] - pos.x, rz = s.corners[2] - pos.z;
+  return rx * rx + rz * rz > kCornerReached * kCornerReached;
+}
 
 }  // namespace
 
@@ -71,10 +93,11 @@ bool nav::World::Place(AgentSlot& slot, const Vector3& meshPoint, const Navigati
                  a.gameObject()->Path(), ToString(meshPoint, "F2"));
     return false;
   }
-  crowd.SetCellSize(kCrowdCellRadii * std::max(0.5f, st.agentRadius));
+  crowd.SetCellSize(kNeighbourRadii * std::max(0.5f, st.agentRadius));
   float pos[3];
   ToDt(at, pos);
   slot.corridor.reset(ref, pos);
+  slot.cornersValid = false;
   slot.crowdIndex = crowd.Add(&slot, pos);
   if (slot.boundary) slot.boundary->reset();
   a.onMesh_ = true;
@@ -168,6 +191,7 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   ToDt(planned.end, e);
   slot.corridor.reset(startRef, s);
   slot.corridor.setCorridor(e, planned.polys.data(), int(planned.polys.size()));
+  slot.cornersValid = false;
   a.hasPath_ = true;
   a.pathStatus_ = planned.status;
   a.pathEnd_ = planned.end;
@@ -225,11 +249,18 @@ float nav::World::MeasureRemaining(AgentSlot& slot) {
 Vector3 nav::World::Steer(AgentSlot& slot, CrowdAgent& ca, float dt) {
   NavMeshAgent& a = *slot.agent;
   if (!a.hasPath_ || a.stopped_ || !(a.speed > 0)) return Vector3::zero();
-  float verts[kSteerCorners * 3];
-  unsigned char flags[kSteerCorners];
-  dtPolyRef polys[kSteerCorners];
-  int n = slot.corridor.findCorners(verts, flags, polys, kSteerCorners, query, &filter);
   const Vector3 pos = FromDt(slot.corridor.getPos());
+  if (!CornersStillHold(slot, pos)) {
+    dtPolyRef polys[kSteerCorners];
+    slot.cornerCount = slot.corridor.findCorners(slot.corners, slot.cornerFlags, polys,
+                                                 kSteerCorners, query, &filter);
+    slot.cornersFrom = pos;
+    slot.cornersPoly = slot.corridor.getFirstPoly();
+    slot.cornersValid = true;
+  }
+  const float* verts = slot.corners;
+  const unsigned char* flags = slot.cornerFlags;
+  const int n = slot.cornerCount;
   float along = 0;
   Vector3 prev = pos;
   for (int i = 0; i < n; ++i) {
@@ -425,6 +456,7 @@ void NavMeshAgent::ResetPath() {
   float pos[3];
   dtVcopy(pos, s.corridor.getPos());
   s.corridor.reset(first, pos);
+  s.cornersValid = false;
   s.remainingStale = true;
 }
 

@@ -55,10 +55,6 @@ constexpr float kSeparationFactor = 0.7f;
 // Walls a local boundary holds at most.
 constexpr int kMaxWallSegments = 8;
 
-uint32_t CellHash(int32_t x, int32_t z) {
-  return uint32_t(x) * 73856093u ^ uint32_t(z) * 19349663u;
-}
-
 }  // namespace
 
 Crowd::Crowd() : avoidance_(dtAllocObstacleAvoidanceQuery()), params_(AvoidanceParams()) {
@@ -90,57 +86,74 @@ void Crowd::Clear() {
 }
 
 void Crowd::BuildGrid() {
+  // A dense grid over the agents' extent, its cells in rows: the agents of
+  // a run of cells along a row lie side by side in `items_`. Cells grow when
+  // the agents are spread so thin that the grid would outgrow them.
   const size_t n = agents_.size();
-  size_t buckets = 16;
-  while (buckets < 2 * n) buckets *= 2;
-  bucketMask_ = uint32_t(buckets - 1);
-  bucketStart_.assign(buckets + 1, 0);
+  float minX = agents_[0].pos[0], maxX = minX, minZ = agents_[0].pos[2], maxZ = minZ;
+  for (const CrowdAgent& a : agents_) {
+    minX = std::min(minX, a.pos[0]);
+    maxX = std::max(maxX, a.pos[0]);
+    minZ = std::min(minZ, a.pos[2]);
+    maxZ = std::max(maxZ, a.pos[2]);
+  }
+  const double maxCells = std::max<double>(4096.0, 4.0 * double(n));
+  double cell = cellSize_;
+  const double spanX = double(maxX) - minX, spanZ = double(maxZ) - minZ;
+  while ((std::floor(spanX / cell) + 1) * (std::floor(spanZ / cell) + 1) > maxCells) cell *= 2;
+  gridCell_ = float(cell);
+  gridMinX_ = minX;
+  gridMinZ_ = minZ;
+  gridWidth_ = int32_t(std::floor(spanX / cell)) + 1;
+  gridHeight_ = int32_t(std::floor(spanZ / cell)) + 1;
+  const size_t cells = size_t(gridWidth_) * size_t(gridHeight_);
+  cellStart_.assign(cells + 1, 0);
   cellOf_.resize(n);
-  const float inv = 1.0f / cellSize_;
   for (size_t i = 0; i < n; ++i) {
-    const CrowdAgent& a = agents_[i];
-    Cell c{int32_t(std::floor(a.pos[0] * inv)), int32_t(std::floor(a.pos[2] * inv))};
+    const uint32_t c = uint32_t(CellX(agents_[i].pos[0]) + CellZ(agents_[i].pos[2]) * gridWidth_);
     cellOf_[i] = c;
-    ++bucketStart_[(CellHash(c.x, c.z) & bucketMask_) + 1];
+    ++cellStart_[c + 1];
   }
-  for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+  for (size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
   items_.resize(n);
-  fill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
+  fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
   for (size_t i = 0; i < n; ++i) {
     const CrowdAgent& a = agents_[i];
-    const Cell c = cellOf_[i];
-    items_[fill_[CellHash(c.x, c.z) & bucketMask_]++] =
-        GridItem{c.x, c.z, int32_t(i), a.pos[0], a.pos[1], a.pos[2], a.height};
+    items_[fill_[cellOf_[i]]++] = GridItem{int32_t(i), a.pos[0], a.pos[1], a.pos[2], a.height};
   }
+}
+
+int32_t Crowd::CellX(float x) const {
+  return std::clamp(int32_t(std::floor((x - gridMinX_) / gridCell_)), 0, gridWidth_ - 1);
+}
+
+int32_t Crowd::CellZ(float z) const {
+  return std::clamp(int32_t(std::floor((z - gridMinZ_) / gridCell_)), 0, gridHeight_ - 1);
 }
 
 void Crowd::FindNeighbours(CrowdAgent& a, int self) {
   a.nneis = 0;
   const float range = a.range;
-  const float inv = 1.0f / cellSize_;
-  const int32_t x0 = int32_t(std::floor((a.pos[0] - range) * inv));
-  const int32_t x1 = int32_t(std::floor((a.pos[0] + range) * inv));
-  const int32_t z0 = int32_t(std::floor((a.pos[2] - range) * inv));
-  const int32_t z1 = int32_t(std::floor((a.pos[2] + range) * inv));
+  const int32_t x0 = CellX(a.pos[0] - range), x1 = CellX(a.pos[0] + range);
+  const int32_t z0 = CellZ(a.pos[2] - range), z1 = CellZ(a.pos[2] + range);
   for (int32_t z = z0; z <= z1; ++z) {
-    for (int32_t x = x0; x <= x1; ++x) {
-      const uint32_t b = CellHash(x, z) & bucketMask_;
-      for (uint32_t k = bucketStart_[b], end = bucketStart_[b + 1]; k < end; ++k) {
-        const GridItem& it = items_[k];
-        if (it.x != x || it.z != z || it.index == self) continue;
-        if (std::fabs(it.py - a.pos[1]) >= (a.height + it.height) * 0.5f) continue;
-        const float dx = it.px - a.pos[0], dz = it.pz - a.pos[2];
-        const float d2 = dx * dx + dz * dz;
-        if (d2 > range * range) continue;
-        // Keep the closest, nearest first.
-        int at = a.nneis;
-        while (at > 0 && a.neis[at - 1].dist > d2) --at;
-        if (at >= kMaxNeighbours) continue;
-        const int last = std::min(a.nneis, kMaxNeighbours - 1);
-        for (int m = last; m > at; --m) a.neis[m] = a.neis[m - 1];
-        a.neis[at] = {it.index, d2};
-        a.nneis = std::min(a.nneis + 1, kMaxNeighbours);
-      }
+    const size_t row = size_t(z) * size_t(gridWidth_);
+    for (uint32_t k = cellStart_[row + size_t(x0)], end = cellStart_[row + size_t(x1) + 1];
+         k < end; ++k) {
+      const GridItem& it = items_[k];
+      if (it.index == self) continue;
+      if (std::fabs(it.py - a.pos[1]) >= (a.height + it.height) * 0.5f) continue;
+      const float dx = it.px - a.pos[0], dz = it.pz - a.pos[2];
+      const float d2 = dx * dx + dz * dz;
+      if (d2 > range * range) continue;
+      // Keep the closest, nearest first.
+      int at = a.nneis;
+      while (at > 0 && a.neis[at - 1].dist > d2) --at;
+      if (at >= kMaxNeighbours) continue;
+      const int last = std::min(a.nneis, kMaxNeighbours - 1);
+      for (int m = last; m > at; --m) a.neis[m] = a.neis[m - 1];
+      a.neis[at] = {it.index, d2};
+      a.nneis = std::min(a.nneis + 1, kMaxNeighbours);
     }
   }
 }

@@ -95,6 +95,10 @@ TileGrid MakeGrid(const NavigationSettings& settings);
 void BuildTiles(std::vector<TileJob>& jobs, const NavigationSettings& settings, int threads);
 int BakeThreadCount(const NavigationSettings& settings, size_t jobs);
 
+// Corners of the path looked at for steering; enough to see the end when it
+// is close.
+inline constexpr int kSteerCorners = 4;
+
 // Per-agent state kept by the navigation system.
 struct AgentSlot {
   NavigationSystem* owner = nullptr;
@@ -105,6 +109,14 @@ struct AgentSlot {
   Vector3 lastWritten;         // mesh position last written to the transform
   bool wroteLastStep = false;  // updatePosition was on at the last step
   bool remainingStale = true;  // remaining distance to be measured again
+  // Steering corners found from `cornersFrom` on `cornersPoly` (kept while
+  // they still hold: see CornersStillHold); cleared with every new corridor.
+  float corners[kSteerCorners * 3];
+  unsigned char cornerFlags[kSteerCorners];
+  int cornerCount = 0;
+  Vector3 cornersFrom;
+  dtPolyRef cornersPoly = 0;
+  bool cornersValid = false;
   // Walls near the agent, read when it first has to avoid a neighbour.
   std::unique_ptr<dtLocalBoundary> boundary;
 };
@@ -146,20 +158,20 @@ class Crowd {
   void Clear();
   CrowdAgent& agent(int index) { return agents_[size_t(index)]; }
   size_t size() const { return agents_.size(); }
-  // Neighbour grid cells, metres a side.
+  // Neighbour grid cells, metres a side (at least: they grow when the
+  // agents are spread thin).
   void SetCellSize(float metres) { cellSize_ = std::max(0.1f, metres); }
 
   void Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter);
 
  private:
-  struct Cell {
-    int32_t x, z;
-  };
   struct GridItem {  // an agent in the grid, with what its neighbours read
-    int32_t x, z, index;
+    int32_t index;
     float px, py, pz, height;
   };
   void BuildGrid();
+  int32_t CellX(float x) const;  // grid column of a point, clamped to the grid
+  int32_t CellZ(float z) const;
   void FindNeighbours(CrowdAgent& a, int self);
   // True when the agent, moving at its desired velocity, would come within
   // reach of a neighbour (moving at its velocity) inside the avoidance
@@ -175,10 +187,11 @@ class Crowd {
   dtObstacleAvoidanceQuery* avoidance_ = nullptr;
   dtObstacleAvoidanceParams params_;
   float cellSize_ = 3.0f;
-  // The grid: agents' items grouped by the hash bucket of their cell.
-  uint32_t bucketMask_ = 0;
-  std::vector<uint32_t> bucketStart_, fill_;
-  std::vector<Cell> cellOf_;
+  // The neighbour grid of the current step: cells in rows from its corner.
+  float gridMinX_ = 0, gridMinZ_ = 0, gridCell_ = 3.0f;
+  int32_t gridWidth_ = 1, gridHeight_ = 1;
+  std::vector<uint32_t> cellStart_, fill_;  // first item of each cell (and one past the last)
+  std::vector<uint32_t> cellOf_;            // each agent's cell
   std::vector<GridItem> items_;
 };
 
