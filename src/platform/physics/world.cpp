@@ -2,6 +2,7 @@
 // from code, and syncing colliders into Bullet (bodies and the step itself
 // are in bodies.cpp).
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -397,7 +398,25 @@ void PhysicsScene::SyncTouched() {
   // visit them: the broadphase sees its updates in the same order.
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  for (size_t i : touched) SyncCollider(*colliders[i]);
+  // The records, their transforms and Bullet objects are scattered in
+  // memory: fetch a few ahead, records first, what they point at after.
+  constexpr size_t kRecordAhead = 8, kTargetsAhead = 4;
+  const size_t n = touched.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (k + kRecordAhead < n) {
+      const char* rec = reinterpret_cast<const char*>(colliders[touched[k + kRecordAhead]].get());
+      __builtin_prefetch(rec);
+      __builtin_prefetch(rec + offsetof(ColliderRec, object));
+    }
+    if (k + kTargetsAhead < n) {
+      const ColliderRec& ahead = *colliders[touched[k + kTargetsAhead]];
+      __builtin_prefetch(ahead.transform);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead.transform) + 64);
+      __builtin_prefetch(ahead.object.get());
+      __builtin_prefetch(&colliderWatches[ahead.index]);
+    }
+    SyncCollider(*colliders[touched[k]]);
+  }
 }
 
 void PhysicsScene::Watch(PoseWatch& w, const Transform* t, const Transform* stop) {
