@@ -50,6 +50,24 @@ float BrakeSpeed(float distance, float accel, float dt) {
 
 Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
 
+// Loops over every agent read each one's slot, component, object and
+// transform, all scattered in memory: each step of such a loop fetches what
+// later steps will read, a link of the chain further on each.
+void FetchAhead(const std::vector<std::unique_ptr<nav::AgentSlot>>& agents, size_t i) {
+  const size_t n = agents.size();
+  auto lines = [](const void* p, int count) {
+    for (int k = 0; k < count; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
+  };
+  if (i + 8 < n) lines(agents[i + 8].get(), 3);
+  if (i + 6 < n) {
+    const nav::AgentSlot& s = *agents[i + 6];
+    lines(s.agent, 3);
+    __builtin_prefetch(s.corridor.getPath());
+  }
+  if (i + 4 < n) __builtin_prefetch(agents[i + 4]->agent->gameObject());
+  if (i + 2 < n) lines(agents[i + 2]->agent->transform(), 2);
+}
+
 // Metres: the corridor drops a first corner closer than this.
 constexpr float kCornerReached = 0.01f;
 // Metres an agent may be off the line to its first corner for the corners
@@ -297,6 +315,7 @@ Vector3 nav::World::Steer(AgentSlot& slot, CrowdAgent& ca, float dt) {
 void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
   if (!query || !(dt > 0)) return;
   for (size_t i = 0; i < agents.size(); ++i) {
+    FetchAhead(agents, i);
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
     if (!a.onMesh_ || s.crowdIndex < 0) continue;
@@ -333,6 +352,7 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
   }
   crowd.Step(dt, query, &filter);
   for (size_t i = 0; i < agents.size(); ++i) {
+    FetchAhead(agents, i);
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
     if (!a.onMesh_ || s.crowdIndex < 0) continue;

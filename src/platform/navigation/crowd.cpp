@@ -267,7 +267,11 @@ void Crowd::Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter) {
   }
 
   // Along the surface, within the agent's corridor.
-  for (CrowdAgent& a : agents_) {
+  for (size_t i = 0; i < n; ++i) {
+    // The slots and their paths are scattered in memory: fetch ahead.
+    if (i + 8 < n) __builtin_prefetch(agents_[i + 8].slot);
+    if (i + 4 < n) __builtin_prefetch(agents_[i + 4].slot->corridor.getPath());
+    CrowdAgent& a = agents_[i];
     dtPathCorridor& corridor = a.slot->corridor;
     corridor.movePosition(a.pos, query, filter);
     dtVcopy(a.pos, corridor.getPos());
