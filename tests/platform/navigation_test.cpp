@@ -170,6 +170,11 @@ TEST_F(NavTest, TransformTurnsTowardTheVelocityAtAngularSpeed) {
   Frames(60);
   EXPECT_LT(Vector3::Angle(a->transform()->forward(), Vector3::right()), 0.5f);
 
+  // Turned away by other code while walking straight: it turns back.
+  a->transform()->setRotation(Quaternion::Euler(0, 0, 0));  // facing +z again
+  Frames(11);
+  EXPECT_NEAR(Vector3::Angle(a->transform()->forward(), Vector3::right()), 68.0f, 0.05f);
+
   // Without updateRotation the transform keeps its heading.
   NavMeshAgent* b =
       Agent("Fixed", {-10, 0, 10}, [](NavMeshAgent* ag) { ag->updateRotation = false; });

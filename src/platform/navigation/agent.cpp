@@ -68,6 +68,21 @@ void FetchAhead(const std::vector<std::unique_ptr<nav::AgentSlot>>& agents, size
   if (i + 2 < n) lines(agents[i + 2]->agent->transform(), 2);
 }
 
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Radians two ways on the ground may differ by and still count as one (a
+// straight walk's direction wobbles by float rounding, far below this).
+constexpr float kSameWay = 1e-5f;
+
+bool SameWay(const Vector3& a, const Vector3& b) {
+  const float dot = a.x * b.x + a.z * b.z;
+  const float cross = a.x * b.z - a.z * b.x;
+  return dot > 0 && std::fabs(cross) <= kSameWay * dot;
+}
+
 // Metres: the corridor drops a first corner closer than this.
 constexpr float kCornerReached = 0.01f;
 // Metres an agent may be off the line to its first corner for the corners
@@ -370,10 +385,17 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
     s.wroteLastStep = a.updatePosition;
     if (a.updateRotation) {
       Vector3 flat{a.velocity_.x, 0, a.velocity_.z};
-      if (flat.sqrMagnitude() > 1e-6f) {
-        Transform* t = a.transform();
-        t->setRotation(Quaternion::RotateTowards(t->rotation(), Quaternion::LookRotation(flat),
-                                                 a.angularSpeed * dt));
+      Transform* t = a.transform();
+      // Already facing its way, with the way turned by no more than float
+      // noise and the rotation untouched since: nothing to turn (most steps
+      // of a straight walk).
+      if (flat.sqrMagnitude() > 1e-6f &&
+          !(s.faced && SameWay(flat, s.facedWay) && SameBits(t->rotation(), s.facedRotation))) {
+        const Quaternion want = Quaternion::LookRotation(flat);
+        t->setRotation(Quaternion::RotateTowards(t->rotation(), want, a.angularSpeed * dt));
+        s.facedRotation = t->rotation();
+        s.faced = Quaternion::Angle(s.facedRotation, want) == 0.0f;
+        s.facedWay = flat;
       }
     }
   }

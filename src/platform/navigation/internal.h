@@ -117,6 +117,11 @@ struct AgentSlot {
   Vector3 cornersFrom;
   dtPolyRef cornersPoly = 0;
   bool cornersValid = false;
+  // The way the agent last turned to face, the rotation that gave, and
+  // whether that rotation faced the way fully.
+  Vector3 facedWay;
+  Quaternion facedRotation;
+  bool faced = false;
   // Walls near the agent, read when it first has to avoid a neighbour.
   std::unique_ptr<dtLocalBoundary> boundary;
 };
