@@ -2,7 +2,6 @@
 // from code, and syncing colliders into Bullet (bodies and the step itself
 // are in bodies.cpp).
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -404,9 +403,9 @@ void PhysicsScene::SyncTouched() {
   const size_t n = touched.size();
   for (size_t k = 0; k < n; ++k) {
     if (k + kRecordAhead < n) {
-      const char* rec = reinterpret_cast<const char*>(colliders[touched[k + kRecordAhead]].get());
+      const ColliderRec* rec = colliders[touched[k + kRecordAhead]].get();
       __builtin_prefetch(rec);
-      __builtin_prefetch(rec + offsetof(ColliderRec, object));
+      __builtin_prefetch(&rec->object);
     }
     if (k + kTargetsAhead < n) {
       const ColliderRec& ahead = *colliders[touched[k + kTargetsAhead]];
