@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/physics/internal.h"
@@ -16,8 +18,6 @@ namespace {
 // Longest ray handed to the broadphase; infinite rays are cut where they
 // leave the box around everything in the world.
 constexpr btScalar kFarthest = 1e7f;
-// First stretch of a nearest-hit ray walk (see Cast).
-constexpr btScalar kFirstStretch = 16;
 
 void NoWorld() {
   static bool reported = false;
@@ -140,6 +140,68 @@ struct SweepCollector : btBroadphaseRayCallback {
   }
 };
 
+// Where a ray (from o, with 1/d per axis in `inv`) enters a box grown by
+// `ext`; negative when it misses the box or enters it beyond `reach`.
+btScalar EntryDistance(const btDbvtVolume& box, const btVector3& ext, const btVector3& o,
+                       const btVector3& inv, const btVector3& d, btScalar reach) {
+  const btVector3 mn = box.Mins() - ext, mx = box.Maxs() + ext;
+  btScalar tNear = 0, tFar = reach;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == btScalar(0)) {
+      if (o[i] < mn[i] || o[i] > mx[i]) return -1;
+      continue;
+    }
+    btScalar t1 = (mn[i] - o[i]) * inv[i], t2 = (mx[i] - o[i]) * inv[i];
+    if (t1 > t2) std::swap(t1, t2);
+    tNear = std::max(tNear, t1);
+    tFar = std::min(tFar, t2);
+    if (tNear > tFar) return -1;
+  }
+  return tNear;
+}
+
+// Walks one broadphase tree along a nearest-hit ray, nearer boxes first,
+// and passes over every box the ray enters beyond the nearest hit found so
+// far (with a little room for rounding: a hit inside a box is never nearer
+// than where the ray enters it). The collector sees every leaf that could
+// hold a hit as near as its best, so the answer is the one a walk of every
+// box along the ray gives, ties included; the cost follows the distance to
+// the hit and the depth of the tree, not the ray's length.
+void WalkNearestFirst(const btDbvt& tree, SweepCollector& cb, btScalar reach, const btVector3& ext,
+                      std::vector<std::pair<const btDbvtNode*, btScalar>>& stack) {
+  if (!tree.m_root) return;
+  const btVector3& o = cb.origin;
+  const btVector3& d = cb.dir;
+  const btVector3& inv = cb.m_rayDirectionInverse;
+  auto beyondBest = [&cb](btScalar entry) {
+    if (cb.hits.empty()) return false;
+    const btScalar best = cb.hits.front().h.t;
+    return entry > best + std::max(btScalar(1e-4), best * btScalar(1e-6));
+  };
+  stack.clear();
+  const btScalar rootEntry = EntryDistance(tree.m_root->volume, ext, o, inv, d, reach);
+  if (rootEntry < 0) return;
+  stack.emplace_back(tree.m_root, rootEntry);
+  while (!stack.empty()) {
+    const auto [node, entry] = stack.back();
+    stack.pop_back();
+    if (beyondBest(entry)) continue;
+    if (node->isleaf()) {
+      cb.process(static_cast<const btBroadphaseProxy*>(node->data));
+      continue;
+    }
+    const btScalar e0 = EntryDistance(node->childs[0]->volume, ext, o, inv, d, reach);
+    const btScalar e1 = EntryDistance(node->childs[1]->volume, ext, o, inv, d, reach);
+    // The nearer child goes on top, to be walked first.
+    const bool firstNearer = e0 >= 0 && (e1 < 0 || e0 <= e1);
+    const btDbvtNode* nearNode = firstNearer ? node->childs[0] : node->childs[1];
+    const btDbvtNode* farNode = firstNearer ? node->childs[1] : node->childs[0];
+    const btScalar nearEntry = firstNearer ? e0 : e1, farEntry = firstNearer ? e1 : e0;
+    if (farEntry >= 0) stack.emplace_back(farNode, farEntry);
+    if (nearEntry >= 0) stack.emplace_back(nearNode, nearEntry);
+  }
+}
+
 struct OverlapCollector : btBroadphaseAabbCallback {
   btVector3 centre;
   btScalar radius = 0;
@@ -196,23 +258,14 @@ std::vector<Found> Cast(PhysicsScene& s, const btVector3& o, const btVector3& d,
   cb.all = all;
   cb.accept = accept;
   btVector3 ext(radius, radius, radius);
-  if (all || length <= kFirstStretch) {
+  if (all) {
     s.broadphase->rayTest(o, o + d * reach, cb, -ext, ext);
   } else {
-    // The nearest hit: the ray is walked in stretches growing fourfold,
-    // and the walk stops after the first stretch that holds a hit. Any
-    // collider hit within a stretch has its box across that stretch, so it
-    // was tested; the result is the one a walk of the whole ray finds, at a
-    // cost that follows the distance to the hit, not the ray's length.
-    btScalar from = 0, to = kFirstStretch;
-    for (;;) {
-      const btScalar walkReach = reachOf(to);
-      cb.m_lambda_max = walkReach - from;
-      s.broadphase->rayTest(o + d * from, o + d * walkReach, cb, -ext, ext);
-      if ((!cb.hits.empty() && cb.hits.front().h.t <= to) || to >= length) break;
-      from = to;
-      to = std::min(length, to * 4);
-    }
+    // The nearest hit: the tree of resting boxes first (the city, mostly,
+    // where a hit usually comes soon), then that of moving ones.
+    static thread_local std::vector<std::pair<const btDbvtNode*, btScalar>> stack;
+    WalkNearestFirst(s.broadphase->m_sets[1], cb, reach, ext, stack);
+    WalkNearestFirst(s.broadphase->m_sets[0], cb, reach, ext, stack);
   }
   if (all)
     std::sort(cb.hits.begin(), cb.hits.end(), [](const Found& a, const Found& b) {
