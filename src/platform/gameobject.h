@@ -317,19 +317,20 @@ class GameObject final : public Object {
     return out;
   }
 
-  std::string name_;
-  std::string tag_ = "Untagged";
+  // What every frame reads first, in the object's first cache line.
+  Transform* transform_ = nullptr;
   int layer_ = 0;
-  static inline uint64_t layerChanges_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool everActive_ = false;
   bool destroyed_ = false;
   bool destroyQueued_ = false;
   int scene_ = -1;
-  size_t listIndex_ = 0;  // position in the engine's object list
-  Transform* transform_ = nullptr;
   std::vector<Component*> components_;  // owned; transform first
+  size_t listIndex_ = 0;                // position in the engine's object list
+  std::string name_;
+  std::string tag_ = "Untagged";
+  static inline uint64_t layerChanges_ = 0;
 };
 
 template <typename T>
