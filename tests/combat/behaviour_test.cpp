@@ -246,6 +246,10 @@ TEST_F(NPCRegistryTest, TheGridSearchFindsWhatAScanOfEveryMemberFinds) {
       {"spread wide again, faction 2 back first", 120,
        [](int i) { return i % 3 == 0 ? 2 : i % 2; }},
       {"a new faction, faction 0 gone", 100, [](int i) { return i % 2 ? 7 : 2; }},
+      // 20 km across at 16 m cells would be 1.5 million cells for 300
+      // members: the grid takes coarser cells instead.
+      {"spread thin over 20 km", 10000, [](int i) { return i % 3; }},
+      {"back onto a small square", 40, [](int i) { return i % 3; }},
   };
   for (const Round& r : rounds) {
     for (size_t i = 0; i < members.size(); ++i) {

@@ -18,26 +18,19 @@ void NPCRegistry::Add(Component* member) {
 }
 
 void NPCRegistry::Rebuild() {
-  // The grids and their cells' lists are kept between rebuilds and emptied
-  // in place, so that a frame reuses the last frame's memory. A cell left
-  // empty by a whole rebuild is erased at the next one, so the maps hold
-  // only cells occupied lately; a faction with no member this time is
-  // dropped. Grids stay in the order their factions first appear in the
-  // list, and each cell's members in list order, as a fresh build has them.
-  for (FactionGrid& g : grids_) {
-    g.used = false;
-    for (auto it = g.cells.begin(); it != g.cells.end();) {
-      if (it->second.empty()) {
-        it = g.cells.erase(it);
-      } else {
-        it->second.clear();
-        ++it;
-      }
-    }
-  }
-  size_t usedGrids = 0;
+  // First the live members, their positions and factions, each faction's
+  // grid taking the next place when its first member comes; then each
+  // grid's cells counted and filled in list order, so that every cell
+  // holds its members in the order a scan of the list meets them.
+  usedGrids_ = 0;
   live_.clear();
   positions_.clear();
+  memberGrid_.clear();
+  struct Bounds {
+    float minX, maxX, minZ, maxZ;
+  };
+  static thread_local std::vector<Bounds> bounds;
+  bounds.clear();
   // Members that are gone are dropped from the list here, once per frame.
   size_t keep = 0;
   for (size_t i = 0; i < Npcs.size(); ++i) {
@@ -45,36 +38,65 @@ void NPCRegistry::Rebuild() {
     if (!c) continue;
     Npcs[keep++] = Npcs[i];
     if (!c->isActiveAndEnabled()) continue;
-    Vector3 p = c->transform()->position();
-    uint32_t index = uint32_t(live_.size());
+    const Vector3 p = c->transform()->position();
+    // A member at no real place is at no distance from anyone.
+    if (!std::isfinite(p.x) || !std::isfinite(p.z)) continue;
+    const int faction = hooks.factionOf ? hooks.factionOf(*c) : 0;
+    size_t g = 0;
+    while (g < usedGrids_ && grids_[g].faction != faction) ++g;
+    if (g == usedGrids_) {
+      if (grids_.size() == usedGrids_) grids_.emplace_back();
+      grids_[g].faction = faction;
+      bounds.push_back({p.x, p.x, p.z, p.z});
+      ++usedGrids_;
+    }
+    Bounds& b = bounds[g];
+    b.minX = std::min(b.minX, p.x);
+    b.maxX = std::max(b.maxX, p.x);
+    b.minZ = std::min(b.minZ, p.z);
+    b.maxZ = std::max(b.maxZ, p.z);
     live_.emplace_back(c);
     positions_.push_back(p);
-    int faction = hooks.factionOf ? hooks.factionOf(*c) : 0;
-    int x = int(std::floor(p.x / cellSize)), z = int(std::floor(p.z / cellSize));
-    size_t g = 0;
-    while (g < grids_.size() && grids_[g].faction != faction) ++g;
-    if (g == grids_.size()) {
-      grids_.emplace_back().faction = faction;
-    }
-    if (!grids_[g].used) {
-      // First member of this faction in this rebuild: its grid takes the
-      // next place in order.
-      if (g != usedGrids) std::swap(grids_[g], grids_[usedGrids]);
-      g = usedGrids++;
-      FactionGrid& fresh = grids_[g];
-      fresh.used = true;
-      fresh.minX = fresh.maxX = x;
-      fresh.minZ = fresh.maxZ = z;
-    }
-    FactionGrid* grid = &grids_[g];
-    grid->minX = std::min(grid->minX, x);
-    grid->maxX = std::max(grid->maxX, x);
-    grid->minZ = std::min(grid->minZ, z);
-    grid->maxZ = std::max(grid->maxZ, z);
-    grid->cells[Key(x, z)].push_back(index);
+    memberGrid_.push_back(uint32_t(g));
   }
-  grids_.resize(usedGrids);
   Npcs.resize(keep);
+
+  // Each faction's grid: cells of cellSize, doubled while the grid would
+  // have far more cells than the whole registry has members.
+  const double maxCells = std::max(4096.0, 8.0 * double(live_.size()));
+  for (size_t g = 0; g < usedGrids_; ++g) {
+    FactionGrid& grid = grids_[g];
+    grid.cell = cellSize > 0 ? cellSize : 32.0f;  // no search runs without one
+    for (;;) {
+      grid.minX = grid.CellX(bounds[g].minX);
+      grid.minZ = grid.CellZ(bounds[g].minZ);
+      grid.width = grid.CellX(bounds[g].maxX) - grid.minX + 1;
+      grid.height = grid.CellZ(bounds[g].maxZ) - grid.minZ + 1;
+      if (double(grid.width) * double(grid.height) <= maxCells) break;
+      grid.cell *= 2;
+    }
+    grid.start.assign(size_t(grid.width) * size_t(grid.height) + 1, 0);
+  }
+  memberCell_.resize(live_.size());
+  for (size_t i = 0; i < live_.size(); ++i) {
+    FactionGrid& grid = grids_[memberGrid_[i]];
+    const uint32_t cell =
+        uint32_t((grid.CellX(positions_[i].x) - grid.minX) * grid.height +
+                 (grid.CellZ(positions_[i].z) - grid.minZ));
+    memberCell_[i] = cell;
+    ++grid.start[cell + 1];
+  }
+  for (size_t g = 0; g < usedGrids_; ++g) {
+    FactionGrid& grid = grids_[g];
+    for (size_t c = 1; c < grid.start.size(); ++c) grid.start[c] += grid.start[c - 1];
+    grid.members.resize(grid.start.back());
+  }
+  for (size_t g = 0; g < usedGrids_; ++g) {
+    FactionGrid& grid = grids_[g];
+    fill_.assign(grid.start.begin(), grid.start.end() - 1);
+    for (size_t i = 0; i < live_.size(); ++i)
+      if (memberGrid_[i] == g) grid.members[fill_[memberCell_[i]]++] = uint32_t(i);
+  }
   builtFrame_ = Time::state().frameCount;
 }
 
@@ -87,26 +109,27 @@ Transform* NPCRegistry::FindClosestTarget(GameObject* self, Component* selfMembe
   if (range <= 0 || cellSize <= 0) return nullptr;
   float best = range * range;
   Component* found = nullptr;
-  for (const FactionGrid& grid : grids_) {
+  for (size_t g = 0; g < usedGrids_; ++g) {
+    const FactionGrid& grid = grids_[g];
     if (grid.faction == faction) continue;
-    int x0 = std::max(grid.minX, int(std::floor((position.x - range) / cellSize)));
-    int x1 = std::min(grid.maxX, int(std::floor((position.x + range) / cellSize)));
-    int z0 = std::max(grid.minZ, int(std::floor((position.z - range) / cellSize)));
-    int z1 = std::min(grid.maxZ, int(std::floor((position.z + range) / cellSize)));
+    const int x0 = std::max(0, grid.CellX(position.x - range) - grid.minX);
+    const int x1 = std::min(grid.width - 1, grid.CellX(position.x + range) - grid.minX);
+    const int z0 = std::max(0, grid.CellZ(position.z - range) - grid.minZ);
+    const int z1 = std::min(grid.height - 1, grid.CellZ(position.z + range) - grid.minZ);
     for (int x = x0; x <= x1; ++x) {
-      for (int z = z0; z <= z1; ++z) {
-        auto it = grid.cells.find(Key(x, z));
-        if (it == grid.cells.end()) continue;
-        for (uint32_t i : it->second) {
-          ++candidatesVisited;
-          // Resolved again: a member destroyed earlier this frame reads as gone.
-          Component* c = live_[i].get();
-          if (!c || c == selfMember || c->gameObject() == self) continue;
-          float d2 = (positions_[i] - position).sqrMagnitude();
-          if (d2 >= best || !c->isActiveAndEnabled()) continue;
-          best = d2;
-          found = c;
-        }
+      // The column's cells from z0 to z1 hold their members side by side.
+      const size_t column = size_t(x) * size_t(grid.height);
+      for (uint32_t k = grid.start[column + size_t(z0)], end = grid.start[column + size_t(z1) + 1];
+           k < end; ++k) {
+        const uint32_t i = grid.members[k];
+        ++candidatesVisited;
+        // Resolved again: a member destroyed earlier this frame reads as gone.
+        Component* c = live_[i].get();
+        if (!c || c == selfMember || c->gameObject() == self) continue;
+        float d2 = (positions_[i] - position).sqrMagnitude();
+        if (d2 >= best || !c->isActiveAndEnabled()) continue;
+        best = d2;
+        found = c;
       }
     }
   }

@@ -2,10 +2,12 @@
 // The enemy registry (on the object named "NPC Manager"): the list of the
 // scene's enemies and the search for the nearest hostile one.
 //
-// The search stands on one uniform grid of `cellSize` metres per faction,
-// rebuilt at most once per frame from the members' positions: a search
-// looks only at the cells of hostile factions within its range (and within
-// the cells those factions occupy) instead of at every enemy. Two members
+// The search stands on one uniform grid of `cellSize` metres per faction
+// (coarser when a faction is spread so thin that the grid would outgrow
+// its members), rebuilt at most once per frame from the members'
+// positions: a search looks only at the cells of hostile factions within
+// its range (and within the cells those factions occupy) instead of at
+// every enemy. Two members
 // are hostile when their factions differ (hooks.factionOf, installed by the
 // game); dead, disabled and inactive members are skipped.
 //
@@ -15,7 +17,8 @@
 // how one is sent and what it says are the game's (hooks).
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/engine.h"
@@ -74,16 +77,29 @@ class NPCRegistry : public Component {
 
  private:
   void Rebuild();
-  static int64_t Key(int x, int z) { return (int64_t(x) << 32) ^ int64_t(uint32_t(z)); }
+  // One faction's members on a dense grid of cells, column by column (x
+  // outer, z inner), so that the cells of one column within a search's
+  // range hold their members side by side.
   struct FactionGrid {
     int faction = 0;
-    int minX = 0, maxX = 0, minZ = 0, maxZ = 0;  // occupied cells
-    bool used = false;                           // has members in this rebuild
-    std::unordered_map<int64_t, std::vector<uint32_t>> cells;
+    float cell = 32;                       // metres (cellSize, more when spread thin)
+    int minX = 0, minZ = 0;                // the grid's first cell
+    int width = 0, height = 0;             // cells along x and z
+    std::vector<uint32_t> start;           // first member of each cell; one past the last
+    std::vector<uint32_t> members;         // indices into live_, by cell, list order within
+    int CellX(float x) const { return CellOf(x); }
+    int CellZ(float z) const { return CellOf(z); }
+    int CellOf(float v) const {
+      return int(std::clamp(std::floor(double(v) / double(cell)), -1e9, 1e9));
+    }
   };
-  std::vector<FactionGrid> grids_;
-  std::vector<Ref<Component>> live_;  // members resolved at the last rebuild
+  std::vector<FactionGrid> grids_;     // in the order factions first appear in the list
+  size_t usedGrids_ = 0;               // grids_ beyond this keep only their memory
+  std::vector<Ref<Component>> live_;   // members resolved at the last rebuild
   std::vector<Vector3> positions_;
+  std::vector<uint32_t> memberGrid_;   // each live member's grid
+  std::vector<uint32_t> memberCell_;   // and its cell there
+  std::vector<uint32_t> fill_;         // scratch of the rebuild
   int64_t builtFrame_ = -1;
 };
 
