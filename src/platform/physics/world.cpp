@@ -113,6 +113,10 @@ PhysicsScene::PhysicsScene(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   // walker's box is re-inserted (and tested for new pairs) every few steps
   // instead of every step. Queries and contacts still test the exact shapes.
   broadphase->setVelocityPrediction(0.5f);
+  // The tree of moving boxes is tidied by 5 % of its leaves each step
+  // (Bullet's default: one), so that with thousands of walkers it stays
+  // shallow for the rays and pair tests that walk it.
+  broadphase->m_dupdates = 5;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                     solver.get(), config.get());
