@@ -129,6 +129,8 @@ struct BodyRec;
 struct ColliderRec {
   Collider* collider = nullptr;
   const Transform* transform = nullptr;  // the collider's, for collidersOn
+  uint32_t transformIndex = 0;           // the transform's object index (collidersOn)
+  ColliderRec* nextOn = nullptr;         // the next collider on the same transform
   PhysicsScene* scene = nullptr;
   uint64_t seq = 0;
   size_t index = 0;         // position in scene.colliders
@@ -306,7 +308,12 @@ struct PhysicsScene {
   // transform: a sync after moves visits the moved transforms and the
   // colliders below them, not every collider.
   Transform::MoveLog moveLog;
-  std::unordered_map<const Transform*, std::vector<ColliderRec*>> collidersOn;
+  // The colliders on each transform, by the transform's object index: the
+  // first here, the others through ColliderRec::nextOn. (One read of an
+  // array for each moved transform, where a map took three.)
+  std::vector<ColliderRec*> collidersOn;
+  void LinkOn(ColliderRec& r);
+  void UnlinkOn(ColliderRec& r);
   // Lists the colliders on and below the moved transforms in `touched`;
   // SyncTouched carries them (and whatever else was added) over.
   void CollectMoved(const std::vector<ObjectId>& moved);

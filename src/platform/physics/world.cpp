@@ -178,11 +178,32 @@ void PhysicsScene::AddCollider(Collider* c) {
   r->seq = c->sequence_;
   r->index = colliders.size();
   c->rec_ = r.get();
-  collidersOn[r->transform].push_back(r.get());
+  LinkOn(*r);
   colliders.push_back(std::move(r));
   colliderWatches.emplace_back();
   attachDirty = true;
   rebuildPending = true;
+}
+
+void PhysicsScene::LinkOn(ColliderRec& r) {
+  r.transformIndex = r.transform->id().index;
+  const size_t i = r.transformIndex;
+  if (i >= collidersOn.size()) collidersOn.resize(std::max(i + 1, 2 * collidersOn.size()), nullptr);
+  r.nextOn = collidersOn[i];
+  collidersOn[i] = &r;
+}
+
+void PhysicsScene::UnlinkOn(ColliderRec& r) {
+  // The transform may be gone by now: only the index kept is read.
+  const size_t i = r.transformIndex;
+  if (i >= collidersOn.size()) return;
+  for (ColliderRec** link = &collidersOn[i]; *link; link = &(*link)->nextOn) {
+    if (*link == &r) {
+      *link = r.nextOn;
+      break;
+    }
+  }
+  r.nextOn = nullptr;
 }
 
 void PhysicsScene::RemoveCollider(Collider* c) {
@@ -203,11 +224,7 @@ void PhysicsScene::RemoveCollider(Collider* c) {
     writtenColliders.erase(std::remove(writtenColliders.begin(), writtenColliders.end(), r),
                            writtenColliders.end());
   Unwatch(WatchOf(*r));
-  if (auto on = collidersOn.find(r->transform); on != collidersOn.end()) {
-    auto& v = on->second;
-    v.erase(std::remove(v.begin(), v.end(), r), v.end());
-    if (v.empty()) collidersOn.erase(on);
-  }
+  UnlinkOn(*r);
   size_t i = r->index;
   std::swap(colliders[i], colliders.back());
   std::swap(colliderWatches[i], colliderWatches.back());
@@ -381,16 +398,29 @@ void PhysicsScene::Sync(bool full) {
 
 void PhysicsScene::CollectMoved(const std::vector<ObjectId>& moved) {
   touched.clear();
-  for (ObjectId id : moved) {
-    auto* t = static_cast<const Transform*>(engine.Resolve(id));
+  const size_t count = moved.size();
+  for (size_t k = 0; k < count; ++k) {
+    // The transforms are scattered in memory: fetch a few ahead, with
+    // their entries of the collider table.
+    constexpr size_t kAhead = 4;
+    if (k + kAhead < count) {
+      const ObjectId ahead = moved[k + kAhead];
+      if (const Object* o = engine.Resolve(ahead)) {
+        __builtin_prefetch(o);
+        __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+      }
+      if (ahead.index < collidersOn.size()) __builtin_prefetch(&collidersOn[ahead.index]);
+    }
+    auto* t = static_cast<const Transform*>(engine.Resolve(moved[k]));
     if (!t) continue;  // destroyed since it moved
     walk.clear();
     walk.push_back(t);
     while (!walk.empty()) {
       const Transform* n = walk.back();
       walk.pop_back();
-      if (auto on = collidersOn.find(n); on != collidersOn.end())
-        for (const ColliderRec* r : on->second) touched.push_back(r->index);
+      const size_t i = n->id().index;
+      if (i < collidersOn.size())
+        for (const ColliderRec* r = collidersOn[i]; r; r = r->nextOn) touched.push_back(r->index);
       for (const Transform* child : n->children()) walk.push_back(child);
     }
   }
