@@ -421,13 +421,26 @@ bool Scheduler::Park(std::coroutine_handle<>, WaitKind kind, double amount,
 }
 
 void Scheduler::prefetch(const Coroutine* list, size_t i, size_t n) const {
-  // The slot well ahead, the frame of a nearer one (whose slot came earlier).
-  constexpr size_t kSlotAhead = 16, kFrameAhead = 8;
-  if (i + kSlotAhead < n && list[i + kSlotAhead].index < slots_.size())
+  // The slot well ahead, the frame of a nearer one (whose slot came
+  // earlier), and the first lines of the component that owns a nearer one
+  // still: what a resumed routine reads first.
+  constexpr size_t kSlotAhead = 16, kFrameAhead = 8, kOwnerAhead = 4;
+  if (i + kSlotAhead < n && list[i + kSlotAhead].index < slots_.size()) {
     __builtin_prefetch(&slots_[list[i + kSlotAhead].index]);
+    __builtin_prefetch(&info_[list[i + kSlotAhead].index]);
+  }
   if (i + kFrameAhead < n && list[i + kFrameAhead].index < slots_.size()) {
     const Slot& s = slots_[list[i + kFrameAhead].index];
     if (s.handle) __builtin_prefetch(s.handle.address());
+  }
+  if (i + kOwnerAhead < n && list[i + kOwnerAhead].index < slots_.size())
+    PrefetchOwner(list[i + kOwnerAhead].index);
+}
+
+void Scheduler::PrefetchOwner(uint32_t index) const {
+  if (const Object* owner = engine_.Resolve(info_[index].owner)) {
+    __builtin_prefetch(owner);
+    __builtin_prefetch(reinterpret_cast<const char*>(owner) + 64);
   }
 }
 
@@ -451,13 +464,17 @@ void Scheduler::resumeTimed(TimerWheel& wheel, double now, WaitKind kind) {
   size_t early = 0;  // parked during this very frame: kept at the front, back on the wheel after
   for (size_t i = 0; i < due.size(); ++i) {
     constexpr size_t kAhead = 8;
-    if (i + 2 * kAhead < due.size() && due[i + 2 * kAhead].routine.index < slots_.size())
+    if (i + 2 * kAhead < due.size() && due[i + 2 * kAhead].routine.index < slots_.size()) {
       __builtin_prefetch(&slots_[due[i + 2 * kAhead].routine.index]);
+      __builtin_prefetch(&info_[due[i + 2 * kAhead].routine.index]);
+    }
     if (i + kAhead < due.size() && due[i + kAhead].routine.index < slots_.size())
       if (const Slot& n = slots_[due[i + kAhead].routine.index]; n.handle) {
         __builtin_prefetch(n.handle.address());
         __builtin_prefetch(static_cast<const char*>(n.handle.address()) + 64);
       }
+    if (i + kAhead / 2 < due.size() && due[i + kAhead / 2].routine.index < slots_.size())
+      PrefetchOwner(due[i + kAhead / 2].routine.index);
     const Timed e = due[i];
     Slot* s = get(e.routine);
     if (!s || s->wait != kind || s->park != e.seq) continue;

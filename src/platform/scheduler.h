@@ -115,6 +115,7 @@ class Scheduler {
   // Fetches the slots and coroutine frames of list[i + ahead] early: the
   // routines of a pass are spread over memory.
   void prefetch(const Coroutine* list, size_t i, size_t n) const;
+  void PrefetchOwner(uint32_t index) const;  // the owning component's first lines
   void detachFromOwner(uint32_t index);
   // Runs one due call (a repeating one is back in the heap first).
   void fire(const InvokeEntry& e);
