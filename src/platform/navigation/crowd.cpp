@@ -123,12 +123,14 @@ void Crowd::BuildGrid() {
   }
 }
 
+// Clamped before the conversion, so that a search reaching far past the
+// grid (a huge agent radius) still lands on its edge cells.
 int32_t Crowd::CellX(float x) const {
-  return std::clamp(int32_t(std::floor((x - gridMinX_) / gridCell_)), 0, gridWidth_ - 1);
+  return int32_t(std::clamp(std::floor((x - gridMinX_) / gridCell_), 0.0f, float(gridWidth_ - 1)));
 }
 
 int32_t Crowd::CellZ(float z) const {
-  return std::clamp(int32_t(std::floor((z - gridMinZ_) / gridCell_)), 0, gridHeight_ - 1);
+  return int32_t(std::clamp(std::floor((z - gridMinZ_) / gridCell_), 0.0f, float(gridHeight_ - 1)));
 }
 
 void Crowd::FindNeighbours(CrowdAgent& a, int self) {
