@@ -953,6 +953,54 @@ TEST_F(NavTest, SteeringHeadsForTheCornerAFreshSearchFinds) {
   EXPECT_GT(compared, 1000);
 }
 
+// Behaviours ask for their destination again every few steps. Asked again
+// for the same one, an agent walks on as if asked once; asked for a new one,
+// it turns to it. Each walk is run in an engine of its own, around a pillar
+// so that the path has a corner; `askEvery` 0 asks once.
+std::vector<Vector3> WalkAroundAPillar(int askEvery, Vector3 secondTarget = {}) {
+  log::SetConsoleEnabled(false);
+  Engine engine;
+  auto* nav = engine.AddModule(std::make_unique<NavigationSystem>(engine));
+  nav->SetSettings(NavigationSettings{});
+  auto box = [&](Vector3 center, Vector3 size) {
+    GameObject* o = engine.CreateGameObject("Box");
+    o->transform()->setPosition(center);
+    o->AddComponent<NavMeshSource>()->size = size;
+  };
+  box({0, -0.5f, 0}, {40, 1, 40});
+  box({0, 1, 0}, {2, 2, 2});
+  GameObject* o = engine.CreateGameObject("Walker");
+  o->transform()->setPosition({-15, 0, 0});
+  auto* agent = o->AddComponent<NavMeshAgent>();
+  engine.Step(1.0 / 60.0);
+  Vector3 target{15, 0, -0.5f};
+  agent->SetDestination(target);
+  std::vector<Vector3> out;
+  for (int f = 1; f <= 800; ++f) {
+    if (f == 600 && secondTarget != Vector3::zero()) {
+      target = secondTarget;
+      agent->SetDestination(target);
+    }
+    if (askEvery > 0 && f % askEvery == 0) agent->SetDestination(target);
+    engine.Step(1.0 / 60.0);
+    out.push_back(o->transform()->position());
+  }
+  log::SetConsoleEnabled(true);
+  return out;
+}
+
+TEST(NavigationRequests, AskingAgainForTheSameDestinationWalksOnAsIfAskedOnce) {
+  const std::vector<Vector3> once = WalkAroundAPillar(0);
+  const std::vector<Vector3> again = WalkAroundAPillar(18);
+  ASSERT_EQ(once.size(), again.size());
+  for (size_t f = 0; f < once.size(); ++f)
+    ASSERT_LT(Vector3::Distance(once[f], again[f]), 1e-4f) << "frame " << f + 1;
+  EXPECT_LE(Flat(once.back(), {15, 0, -0.5f}), 0.05f);
+  // A new destination is planned and walked toward.
+  const std::vector<Vector3> turned = WalkAroundAPillar(18, {15, 0, 15});
+  EXPECT_GT(turned.back().z - once.back().z, 5.0f);
+}
+
 TEST_F(NavTest, LeavingTheCrowdKeepsTheOthersGoing) {
   Floor();
   NavMeshAgent* first = Agent("First", {-15, 0, 10});

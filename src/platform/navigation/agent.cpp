@@ -131,6 +131,7 @@ bool nav::World::Place(AgentSlot& slot, const Vector3& meshPoint, const Navigati
   ToDt(at, pos);
   slot.corridor.reset(ref, pos);
   slot.cornersValid = false;
+  slot.planValid = false;
   slot.crowdIndex = crowd.Add(&slot, pos);
   if (slot.boundary) slot.boundary->reset();
   a.onMesh_ = true;
@@ -208,6 +209,15 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   NavMeshAgent& a = *slot.agent;
   a.pathPending_ = false;
   slot.remainingStale = true;
+  // Asked again for the destination it already has a complete path to, on
+  // the same mesh and never moved off it since: the agent walks on along
+  // that path (the rest of the path it is on), without a new search.
+  // Behaviours that ask for their destination every few steps cost a plan
+  // only when the destination moves.
+  if (slot.planValid && a.hasPath_ && a.pathStatus_ == NavMeshPathStatus::PathComplete &&
+      SameBits(slot.plannedFor, a.destination_) && mesh->isValidPolyRef(slot.corridor.getFirstPoly()))
+    return;
+  slot.planValid = false;
   dtPolyRef startRef = slot.corridor.getFirstPoly();
   Vector3 start = FromDt(slot.corridor.getPos());
   if (!startRef || !mesh->isValidPolyRef(startRef))
@@ -228,6 +238,8 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   a.hasPath_ = true;
   a.pathStatus_ = planned.status;
   a.pathEnd_ = planned.end;
+  slot.plannedFor = a.destination_;
+  slot.planValid = true;
 }
 
 void nav::World::AnswerRequests(int64_t frame, const NavigationSettings& st) {
@@ -499,6 +511,7 @@ void NavMeshAgent::ResetPath() {
   dtVcopy(pos, s.corridor.getPos());
   s.corridor.reset(first, pos);
   s.cornersValid = false;
+  s.planValid = false;
   s.remainingStale = true;
 }
 

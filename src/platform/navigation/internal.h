@@ -117,6 +117,10 @@ struct AgentSlot {
   Vector3 cornersFrom;
   dtPolyRef cornersPoly = 0;
   bool cornersValid = false;
+  // The destination the corridor's path was planned for; valid until the
+  // agent is placed anew or its path is reset.
+  Vector3 plannedFor;
+  bool planValid = false;
   // The way the agent last turned to face, the rotation that gave, and
   // whether that rotation faced the way fully.
   Vector3 facedWay;
