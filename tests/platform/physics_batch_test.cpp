@@ -3,35 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine_test_support.h"
-#include "platform/physics.h"
+#include "physics_test_support.h"
 
 namespace cm::test {
 namespace {
 
-class PhysicsBatchTest : public EngineTest {
- protected:
-  PhysicsBatchTest() {
-    RegisterPhysicsTypes();
-    world = engine.AddModule(std::make_unique<PhysicsWorld>(engine));
-  }
-
-  GameObject* Object(const char* name, Vector3 pos, int layer = 0, Transform* parent = nullptr) {
-    GameObject* o = engine.CreateGameObject(name, parent);
-    o->transform()->setPosition(pos);
-    o->setLayer(layer);
-    return o;
-  }
-  BoxCollider* Box(const char* name, Vector3 pos, Vector3 size = {1, 1, 1}, int layer = 0,
-                   bool trigger = false) {
-    auto* b = Object(name, pos, layer)->AddComponent<BoxCollider>();
-    b->size = size;
-    b->isTrigger = trigger;
-    return b;
-  }
-
-  PhysicsWorld* world = nullptr;
-};
+class PhysicsBatchTest : public PhysicsSceneTest {};
 
 bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

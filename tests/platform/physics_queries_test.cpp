@@ -4,40 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine_test_support.h"
-#include "platform/physics.h"
+#include "physics_test_support.h"
 
 namespace cm::test {
 namespace {
 
-class PhysicsQueriesTest : public EngineTest {
+class PhysicsQueriesTest : public PhysicsSceneTest {
  protected:
-  PhysicsQueriesTest() {
-    RegisterPhysicsTypes();
-    world = engine.AddModule(std::make_unique<PhysicsWorld>(engine));
-  }
-
-  GameObject* Object(const char* name, Vector3 pos, int layer = 0) {
-    GameObject* o = engine.CreateGameObject(name);
-    o->transform()->setPosition(pos);
-    o->setLayer(layer);
-    return o;
-  }
-  BoxCollider* Box(const char* name, Vector3 pos, Vector3 size = {1, 1, 1}, int layer = 0,
-                   bool trigger = false) {
-    auto* b = Object(name, pos, layer)->AddComponent<BoxCollider>();
-    b->size = size;
-    b->isTrigger = trigger;
-    return b;
-  }
-
   static std::vector<std::string> NamesOf(const std::vector<RaycastHit>& hits) {
     std::vector<std::string> out;
     for (const RaycastHit& h : hits) out.push_back(h.collider->gameObject()->name());
     return out;
   }
-
-  PhysicsWorld* world = nullptr;
 };
 
 using Names = std::vector<std::string>;
