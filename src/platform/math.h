@@ -11,6 +11,7 @@
 // Every type is a plain aggregate (no constructors) so `Vector3{1, 2, 3}` and
 // designated initialisers both work.
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -18,6 +19,14 @@
 #include <type_traits>
 
 namespace cm {
+
+// Whether two values hold the same bits: the test for "unchanged" of a value
+// read back, where a NaN written once must not read as a change every time.
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // ---------------------------------------------------------------------------
 // Mathf: scalar helpers

@@ -68,11 +68,6 @@ void FetchAhead(const std::vector<std::unique_ptr<nav::AgentSlot>>& agents, size
   if (i + 2 < n) lines(agents[i + 2]->agent->transform(), 2);
 }
 
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // Radians two ways on the ground may differ by and still count as one (a
 // straight walk's direction wobbles by float rounding, far below this).
 constexpr float kSameWay = 1e-5f;

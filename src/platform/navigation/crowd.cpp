@@ -210,8 +210,7 @@ void Crowd::Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter) {
   for (size_t i = 0; i < n; ++i) FindNeighbours(agents_[i], int(i));
   for (size_t i = 0; i < n; ++i) {
     CrowdAgent& a = agents_[i];
-    a.avoiding = avoidance_ && OnCollisionCourse(a);
-    if (a.avoiding)
+    if (avoidance_ && OnCollisionCourse(a))
       Avoid(a, query, filter);
     else
       dtVcopy(a.nvel, a.dvel);

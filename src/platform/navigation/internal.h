@@ -147,7 +147,6 @@ struct CrowdAgent {
   float radius = 0.5f, height = 2.0f, range = 6.0f, maxAcceleration = 8.0f;
   int nneis = 0;
   Neighbour neis[kMaxNeighbours];
-  bool avoiding = false;  // this step's velocity came from the avoidance search
 };
 
 // Every placed agent's movement, stepped together (crowd.cpp).

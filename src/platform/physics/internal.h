@@ -69,9 +69,6 @@ GeometryStatus ComputeGeometry(const Collider& collider, const ShapeDesc& desc,
 // World pose of the shape centre from the live transform.
 btTransform ShapeWorldPose(const Collider& collider, const Geometry& g);
 
-inline bool SameBits(const Vector3& a, const Vector3& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }

@@ -571,7 +571,7 @@ void PhysicsScene::CheckColliderShape(ColliderRec& r) {
   const Collider& c = *r.collider;
   ShapeDesc d;
   c.DescribeShape(d);
-  if (!d.SameAs(r.desc) || c.isTrigger != r.isTrigger || !SameBits(c.center, r.center))
+  if (!d.SameAs(r.desc) || c.isTrigger != r.isTrigger || !SameBits<Vector3>(c.center, r.center))
     r.needsRebuild = true;
 }
 
