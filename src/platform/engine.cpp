@@ -303,6 +303,8 @@ GameObject* Engine::CreateGameObject(std::string name, Transform* parent, int sc
 Component* Engine::AttachComponent(GameObject* object, const TypeInfo& type) {
   Component* c = type.create();
   c->gameObject_ = object;
+  // An object's first component is its transform.
+  c->transform_ = object->transform_ ? object->transform_ : static_cast<Transform*>(c);
   c->creation_ = creationCounter_++;
   allocate(c);
   object->components_.push_back(c);
@@ -360,7 +362,9 @@ void Engine::OnEnabledChanged(Component* c) {
 void Engine::OnActiveFlagSet(GameObject* o) {
   // The game switching an object on or off is part of the story of a run.
   if (batchDepth_ == 0 && !o->destroyed_ && !scenes_[size_t(o->scene_)].hidden)
-    events_.Publish("object.active", {{"path", o->Path()}, {"active", o->activeSelf_}});
+    events_.PublishWith("object.active", [o] {
+      return Json{{"path", o->Path()}, {"active", o->activeSelf_}};
+    });
   OnActiveChanged(o);
 }
 

@@ -29,6 +29,17 @@ class EventBus {
   void Unsubscribe(Token token);
   // Stamps frame and time from the clock callback and delivers the event.
   void Publish(std::string kind, nlohmann::json data);
+  // The same for an event whose fields cost something to gather (object
+  // paths, arrays): `makeData()` runs only when some handler listens. An
+  // event nobody hears still takes its place in the sequence.
+  template <class MakeData>
+  void PublishWith(std::string kind, MakeData&& makeData) {
+    if (handlers_.empty()) {
+      ++sequence_;
+      return;
+    }
+    Publish(std::move(kind), makeData());
+  }
   void SetClock(std::function<std::pair<int64_t, double>()> clock) { clock_ = std::move(clock); }
   uint64_t published() const { return sequence_; }
 

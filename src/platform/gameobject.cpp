@@ -65,8 +65,6 @@ void Component::operator delete(void* p, std::size_t size) { Pool().Free(p, size
 
 Component::~Component() = default;
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
-
 const std::string& Component::name() const {
   static const std::string empty;
   return gameObject_ ? gameObject_->name() : empty;

@@ -41,7 +41,7 @@ class Component : public Object {
   static void operator delete(void* p, std::size_t size);
 
   GameObject* gameObject() const { return gameObject_; }
-  Transform* transform() const;
+  Transform* transform() const { return transform_; }
   const std::string& name() const override;
   const std::string& typeName() const override;
   const std::string& tag() const;
@@ -107,6 +107,9 @@ class Component : public Object {
   friend void RunHookLoop(std::vector<Component*>&, size_t, F);
 
   GameObject* gameObject_ = nullptr;
+  // The object's transform, kept here: asked for all the time, and the
+  // object itself need not be read for it.
+  Transform* transform_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

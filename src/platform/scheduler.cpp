@@ -615,9 +615,11 @@ void Scheduler::fire(const InvokeEntry& e) {
     invokes_.push_back(next);
     std::push_heap(invokes_.begin(), invokes_.end(), later);
   }
-  engine_.events().Publish("invoke", {{"path", owner->gameObject()->Path()},
-                                      {"component", owner->GetType().name},
-                                      {"method", e.method->name}});
+  engine_.events().PublishWith("invoke", [&] {
+    return Json{{"path", owner->gameObject()->Path()},
+                {"component", owner->GetType().name},
+                {"method", e.method->name}};
+  });
   try {
     if (e.method->isRoutine) {
       owner->StartCoroutine(e.method->start(owner, {}));

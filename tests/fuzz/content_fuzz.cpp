@@ -28,7 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& Folder() {
-  static const fs::path folder = [] {
+  // Never destroyed: the exit handler that removes the folder runs after the
+  // statics made later than it are gone, and it reads this one.
+  static const fs::path* const folder = [] {
     std::string pattern = (fs::temp_directory_path() / "cm_content_fuzz_XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     cm::RegisterGame();
@@ -38,9 +40,9 @@ const fs::path& Folder() {
       std::error_code ec;
       fs::remove_all(Folder(), ec);
     });
-    return fs::path(pattern);
+    return new fs::path(pattern);
   }();
-  return folder;
+  return *folder;
 }
 
 }  // namespace

@@ -914,6 +914,35 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     CaseName);
 
+// An agent giving way aims for the answer of its last avoidance search for
+// a few steps; a new desired velocity (here a lower speed) must not wait for
+// the next search. Tried at each step of the hold.
+TEST_F(NavTest, AnAvoidingAgentAnswersANewSpeedAtOnce) {
+  Floor();
+  for (int wait = 0; wait < 3; ++wait) {
+    SCOPED_TRACE("steps after it began to give way: " + std::to_string(wait));
+    NavMeshAgent* a = Agent("A" + std::to_string(wait), {-8, 0, 0});
+    NavMeshAgent* b = Agent("B" + std::to_string(wait), {8, 0, 0.2f});
+    a->SetDestination({8, 0, 0});
+    b->SetDestination({-8, 0, 0.2f});
+    // Giving way: its velocity leaves the way its path points.
+    auto givingWay = [&] {
+      Vector3 v = a->velocity(), d = a->desiredVelocity();
+      return v.sqrMagnitude() > 1 && Vector3::Angle(v, d) > 5;
+    };
+    const int frames = RunUntil(givingWay, 300);
+    ASSERT_GT(frames, 0) << "A never gave way";
+    Frames(wait);
+    const float before = a->velocity().magnitude();
+    a->speed = 1.0f;
+    Frames(1);
+    EXPECT_LT(a->velocity().magnitude(), before - 0.1f);
+    Destroy(a->gameObject());
+    Destroy(b->gameObject());
+    Frames(1);
+  }
+}
+
 // Steering keeps the corners it found while an agent walks straight at the
 // first one; whatever the crowd does to it, each step must still head where
 // a fresh search from the same spot points.

@@ -180,5 +180,28 @@ TEST_F(ObjectsTest, MethodTableReachesMethodsByName) {
   EXPECT_EQ(m, nullptr) << "only declared methods are callable by name";
 }
 
+// Events whose fields cost something to gather are gathered only when some
+// handler listens; unheard, they still count in the stream's sequence.
+TEST(EventStream, UnheardEventsAreNotGatheredButKeepTheirPlace) {
+  EventBus bus;
+  int gathered = 0;
+  auto fields = [&gathered](int n) {
+    return [&gathered, n] {
+      ++gathered;
+      return Json{{"n", n}};
+    };
+  };
+  bus.PublishWith("unheard", fields(1));
+  std::vector<std::pair<uint64_t, Json>> heard;
+  bus.Subscribe([&](const EngineEvent& e) { heard.emplace_back(e.sequence, e.data); });
+  bus.PublishWith("heard", fields(2));
+  bus.Publish("plain", {{"n", 3}});
+  EXPECT_EQ(gathered, 1);
+  EXPECT_EQ(bus.published(), 3u);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0], (std::pair<uint64_t, Json>{1, Json{{"n", 2}}}));
+  EXPECT_EQ(heard[1].first, 2u);
+}
+
 }  // namespace
 }  // namespace cm::test

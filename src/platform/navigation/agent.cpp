@@ -210,7 +210,8 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   // Behaviours that ask for their destination every few steps cost a plan
   // only when the destination moves.
   if (slot.planValid && a.hasPath_ && a.pathStatus_ == NavMeshPathStatus::PathComplete &&
-      SameBits(slot.plannedFor, a.destination_) && mesh->isValidPolyRef(slot.corridor.getFirstPoly()))
+      SameBits(slot.plannedFor, a.destination_) &&
+      mesh->isValidPolyRef(slot.corridor.getFirstPoly()))
     return;
   slot.planValid = false;
   dtPolyRef startRef = slot.corridor.getFirstPoly();
@@ -438,10 +439,11 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
   if (nav) nav->Refresh();
   const bool accepted = nav && slot_ && isActiveAndEnabled() && onMesh_ && nav::Finite(target);
   if (Engine* e = nav ? &nav->engine() : Engine::Current()) {
-    e->events().Publish("nav.destination",
-                        {{"path", gameObject()->Path()},
-                         {"destination", Json::array({target.x, target.y, target.z})},
-                         {"accepted", accepted}});
+    e->events().PublishWith("nav.destination", [&] {
+      return Json{{"path", gameObject()->Path()},
+                  {"destination", Json::array({target.x, target.y, target.z})},
+                  {"accepted", accepted}};
+    });
   }
   if (!accepted) {
     if (!nav::Finite(target) && onMesh_)

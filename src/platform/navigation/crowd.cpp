@@ -6,7 +6,9 @@
 //      closest), from a grid of cells rebuilt each step;
 //   2. velocity: the desired one, or, when a neighbour is in the way within
 //      the avoidance horizon, the best candidate of an adaptive search that
-//      weighs the neighbours and nearby walls (Detour's avoidance query);
+//      weighs the neighbours and nearby walls (Detour's avoidance query),
+//      searched again every few hundredths of a second while the way stays
+//      blocked;
 //   3. the velocity changes toward that by at most acceleration * dt, and
 //      the agent moves by it;
 //   4. four passes push overlapping agents apart;
@@ -54,6 +56,14 @@ constexpr int kSeparationPasses = 4;
 constexpr float kSeparationFactor = 0.7f;
 // Walls a local boundary holds at most.
 constexpr int kMaxWallSegments = 8;
+// Seconds an avoiding velocity is aimed for before the next search (two of
+// three steps at 60 steps a second), and how far, as a share of its speed,
+// the desired velocity may have moved from the one it answered. In that
+// time neighbours at walking pace move a few centimetres: the search's
+// answer would hardly change, and among many agents the search is the
+// costliest part of a step.
+constexpr float kAvoidHold = 0.045f;
+constexpr float kAvoidHoldDrift = 0.05f;
 
 }  // namespace
 
@@ -201,6 +211,13 @@ void Crowd::Avoid(CrowdAgent& a, dtNavMeshQuery* query, const dtQueryFilter* fil
                                      &params_, nullptr);
 }
 
+bool Crowd::HoldsAvoidance(CrowdAgent& a, float dt) {
+  if (a.avoidAge < 0) return false;
+  a.avoidAge += dt;
+  const float drift = kAvoidHoldDrift * dtVlen(a.dvel);
+  return a.avoidAge < kAvoidHold && dtVdistSqr(a.dvel, a.avoidFor) <= drift * drift;
+}
+
 void Crowd::Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter) {
   const size_t n = agents_.size();
   if (n == 0 || !(dt > 0)) return;
@@ -210,10 +227,14 @@ void Crowd::Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter) {
   for (size_t i = 0; i < n; ++i) FindNeighbours(agents_[i], int(i));
   for (size_t i = 0; i < n; ++i) {
     CrowdAgent& a = agents_[i];
-    if (avoidance_ && OnCollisionCourse(a))
-      Avoid(a, query, filter);
-    else
+    if (!avoidance_ || !OnCollisionCourse(a)) {
       dtVcopy(a.nvel, a.dvel);
+      a.avoidAge = -1;
+    } else if (!HoldsAvoidance(a, dt)) {
+      Avoid(a, query, filter);
+      dtVcopy(a.avoidFor, a.dvel);
+      a.avoidAge = 0;
+    }
   }
 
   // The acceleration limit, and the move.

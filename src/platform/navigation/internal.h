@@ -142,7 +142,11 @@ struct CrowdAgent {
   float vel[3];   // actual velocity
   float dvel[3];  // desired velocity, set by the caller before each step
   float nvel[3];  // velocity aimed for this step (desired, or avoiding)
-  float disp[3];  // separation push of the current pass
+  // The avoiding velocity last searched for is aimed for again while it is
+  // younger than the hold and the desired velocity it answered still holds.
+  float avoidFor[3];    // desired velocity of the last search
+  float avoidAge = -1;  // seconds since it (negative: none held)
+  float disp[3];        // separation push of the current pass
   // Set by the caller before each step.
   float radius = 0.5f, height = 2.0f, range = 6.0f, maxAcceleration = 8.0f;
   int nneis = 0;
@@ -190,6 +194,9 @@ class Crowd {
   // and does not flip between the two from step to step.
   bool OnCollisionCourse(const CrowdAgent& a) const;
   void Avoid(CrowdAgent& a, dtNavMeshQuery* query, const dtQueryFilter* filter);
+  // True when the agent's last avoiding velocity may be aimed for again
+  // this step instead of a new search (see kAvoidHold).
+  static bool HoldsAvoidance(CrowdAgent& a, float dt);
 
   std::vector<CrowdAgent> agents_;
   dtObstacleAvoidanceQuery* avoidance_ = nullptr;

@@ -184,10 +184,11 @@ void PhysicsScene::UpdatePairsAndDeliver() {
         // A collider a handler took out of the world hears nothing more.
         if (!a || !b || !RecOf(a) || !RecOf(b)) continue;
         if (e.phase != Phase::Stay)
-          engine.events().Publish(e.trigger ? "physics.trigger" : "physics.collision",
-                                  {{"phase", PhaseName(e.phase)},
-                                   {"a", a->gameObject()->Path()},
-                                   {"b", b->gameObject()->Path()}});
+          engine.events().PublishWith(e.trigger ? "physics.trigger" : "physics.collision", [&] {
+            return Json{{"phase", PhaseName(e.phase)},
+                        {"a", a->gameObject()->Path()},
+                        {"b", b->gameObject()->Path()}};
+          });
         for (int side = 0; side < 2; ++side) {
           Ref<Collider> self = side == 0 ? e.a : e.b;
           Ref<Collider> other = side == 0 ? e.b : e.a;

@@ -317,6 +317,7 @@ struct PhysicsScene {
   void SyncTouched();
   std::vector<const Transform*> walk;  // scratch of CollectMoved
   std::vector<size_t> touched;         // collider indices to sync
+  std::vector<uint64_t> touchedBits;   // scratch of SyncTouched: one bit a collider
   void Step(float dt);
   void ResolveAttachments();
   void CheckColliderFields(ColliderRec& r);

@@ -2,6 +2,7 @@
 // from code, and syncing colliders into Bullet (bodies and the step itself
 // are in bodies.cpp).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -428,9 +429,15 @@ void PhysicsScene::CollectMoved(const std::vector<ObjectId>& moved) {
 
 void PhysicsScene::SyncTouched() {
   // In the order of the collider table, as a sync of every collider would
-  // visit them: the broadphase sees its updates in the same order.
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  // visit them: the broadphase sees its updates in the same order. Put in
+  // order through a bitmap, in time linear in the colliders (a sort of a
+  // frame's thousands of moved colliders was not).
+  touchedBits.assign(colliders.size() / 64 + 1, 0);
+  for (size_t i : touched) touchedBits[i >> 6] |= uint64_t(1) << (i & 63);
+  touched.clear();
+  for (size_t w = 0; w < touchedBits.size(); ++w)
+    for (uint64_t bits = touchedBits[w]; bits; bits &= bits - 1)
+      touched.push_back(w * 64 + size_t(std::countr_zero(bits)));
   // The records, their transforms and Bullet objects are scattered in
   // memory: fetch a few ahead, records first, what they point at after.
   constexpr size_t kRecordAhead = 8, kTargetsAhead = 4;
