@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/numtext.h"
 
@@ -688,13 +689,21 @@ Matrix4x4 Matrix4x4::identity() {
 }
 
 Matrix4x4 Matrix4x4::Rotate(const Quaternion& q) {
+  // The columns are the rotated axes: the terms of q * axis (see the
+  // rotation of a vector above) that the axis does not zero.
+  const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+  const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+  const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+  const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
   Matrix4x4 r = identity();
-  Vector3 cx = q * Vector3::right();
-  Vector3 cy = q * Vector3::up();
-  Vector3 cz = q * Vector3::forward();
-  r.m[0] = cx.x, r.m[1] = cx.y, r.m[2] = cx.z;
-  r.m[4] = cy.x, r.m[5] = cy.y, r.m[6] = cy.z;
-  r.m[8] = cz.x, r.m[9] = cz.y, r.m[10] = cz.z;
+  r.m[0] = 1.0f - (yy + zz), r.m[1] = xy + wz, r.m[2] = xz - wy;
+  r.m[4] = xy - wz, r.m[5] = 1.0f - (xx + zz), r.m[6] = yz + wx;
+  r.m[8] = xz + wy, r.m[9] = yz - wx, r.m[10] = 1.0f - (xx + yy);
+  if (!std::isfinite(x2 + y2 + z2 + q.w)) {
+    // A rotation that is not a number makes every entry one, as the full
+    // products did.
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) r.m[i] = std::numeric_limits<float>::quiet_NaN();
+  }
   return r;
 }
 

@@ -518,6 +518,31 @@ TEST(Matrix4x4Ops, TrsTransformsScaleThenRotateThenMove) {
   EXPECT_EQ(m.m[12], 1.0f);
 }
 
+// A rotation matrix's columns are the rotated axes, to the bit for every
+// finite rotation (unnormalised ones too); a rotation that is not a number
+// gives a matrix of nothing else.
+TEST(Matrix4x4Ops, RotationColumnsAreTheRotatedAxes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Quaternion rotations[] = {Quaternion::identity(), Quaternion::Euler(10, 70, -20),
+                                  Quaternion::Euler(-90, 180, 45), Quaternion{0.3f, -2, 0.5f, 1},
+                                  Quaternion{0, 0, 0, 0}};
+  for (const Quaternion& q : rotations) {
+    SCOPED_TRACE(ToString(q));
+    const Matrix4x4 m = Matrix4x4::Rotate(q);
+    const Vector3 axes[] = {q * Vector3::right(), q * Vector3::up(), q * Vector3::forward()};
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(SameBits(m(r, c), axes[c][r])) << r << ", " << c << ": " << m(r, c);
+    EXPECT_EQ(m.m[15], 1.0f);
+  }
+  for (const Quaternion& q : {Quaternion{nan, 0, 0, 1}, Quaternion{0, 0, inf, 1}}) {
+    const Matrix4x4 m = Matrix4x4::Rotate(q);
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r) EXPECT_TRUE(std::isnan(m(r, c))) << r << ", " << c;
+  }
+}
+
 TEST(Matrix4x4Ops, InverseUndoesAndSingularGivesZero) {
   Matrix4x4 m = Matrix4x4::TRS({5, -2, 8}, Quaternion::Euler(30, 60, 90), {1, 2, 4});
   Matrix4x4 product = m.inverse() * m;
