@@ -6,11 +6,18 @@
 // queries short and across the city, and one blast among 500 bodies.
 //
 //   ./build/default/bench/combat_bench
+//
+// `combat_bench --count-frames ENEMIES FRAMES` builds the city and steps
+// FRAMES patrol frames with valgrind's instrumentation on for those frames
+// only: bench/count-frames runs it under callgrind for counts per enemy and
+// frame that do not move with the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "bench_support.h"
 #include "combat/AI.h"
@@ -22,6 +29,13 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "vehicles/CameraControl.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace cm {
 namespace {
@@ -226,3 +240,26 @@ BENCHMARK(BM_BlastAmong500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace cm
+
+// The frames of the counting mode: instrumented by callgrind when it runs
+// the program, plain frames otherwise.
+[[gnu::noinline]] void CountedFrames(cm::Engine& engine, int frames) {
+  CALLGRIND_START_INSTRUMENTATION;
+  for (int i = 0; i < frames; ++i) engine.Step(1.0 / 60);
+  CALLGRIND_STOP_INSTRUMENTATION;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--count-frames") {
+    const int enemies = std::atoi(argv[2]), frames = std::atoi(argv[3]);
+    if (enemies < 0 || frames <= 0) return 2;
+    cm::CombatCity city(enemies);
+    CountedFrames(*city.engine, frames);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

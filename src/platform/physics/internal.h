@@ -124,36 +124,46 @@ struct SharedChain {
 struct BodyRec;
 
 struct ColliderRec {
+  // What every step's sync of a moved collider reads comes first, together
+  // in the record's first cache lines.
   Collider* collider = nullptr;
   const Transform* transform = nullptr;  // the collider's, for collidersOn
-  uint32_t transformIndex = 0;           // the transform's object index (collidersOn)
   ColliderRec* nextOn = nullptr;         // the next collider on the same transform
-  PhysicsScene* scene = nullptr;
-  uint64_t seq = 0;
-  size_t index = 0;         // position in scene.colliders
-  BodyRec* body = nullptr;  // attached body
+  size_t index = 0;                      // position in scene.colliders
+  BodyRec* body = nullptr;               // attached body
+  // A standalone object (static collider, trigger) or the query proxy of a
+  // solid collider on a body.
+  std::unique_ptr<btCollisionObject> object;
+  uint32_t transformIndex = 0;  // the transform's object index (collidersOn)
+  bool valid = false;           // has a shape in the simulation
+  bool needsRebuild = true;
+  bool fieldsWritten = false;  // listed in scene.writtenColliders
+  bool objectInWorld = false;
+  Geometry geom;
   // What the simulation uses now.
   bool isTrigger = false;
   Vector3 center;
   ShapeDesc desc;
   int layer = 0;
-  bool valid = false;  // has a shape in the simulation
-  bool needsRebuild = true;
-  bool fieldsWritten = false;  // listed in scene.writtenColliders
-  std::string problem;         // last reported problem (reported once)
-  Geometry geom;
+  PhysicsScene* scene = nullptr;
+  uint64_t seq = 0;
+  std::string problem;  // last reported problem (reported once)
   std::unique_ptr<btCollisionShape> shape;
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> meshData;
-  // A standalone object (static collider, trigger) or the query proxy of a
-  // solid collider on a body.
-  std::unique_ptr<btCollisionObject> object;
-  bool objectInWorld = false;
   int childIndex = -1;                                   // in the body's compound
   btTransform localInBody = btTransform::getIdentity();  // shape pose in the body's frame
   // Its PoseWatch is scene.colliderWatches[index]: kept apart so that the
   // per-query check walks one compact array.
+
+  // The object goes before the shape it points at, and the shape before the
+  // mesh data it reads (the fields' order puts the object first).
+  ~ColliderRec() {
+    object.reset();
+    shape.reset();
+    meshData.reset();
+  }
 };
 
 struct BodyRec {
