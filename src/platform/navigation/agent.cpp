@@ -379,6 +379,7 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
     if (!a.onMesh_ || s.crowdIndex < 0) continue;
+    crowd.Settle(s.crowdIndex, query, &filter);
     const CrowdAgent& ca = crowd.agent(s.crowdIndex);
     // Without a path the corridor is only the polygon underfoot.
     if (!a.hasPath_) s.corridor.reset(s.corridor.getFirstPoly(), ca.pos);

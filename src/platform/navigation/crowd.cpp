@@ -11,9 +11,11 @@
 //      blocked;
 //   3. the velocity changes toward that by at most acceleration * dt, and
 //      the agent moves by it;
-//   4. four passes push overlapping agents apart;
-//   5. each agent moves along the mesh surface, within its own path
-//      corridor, to where that put it.
+//   4. four passes push overlapping agents apart.
+// Then each agent moves along the mesh surface, within its own path
+// corridor, to where that put it (Settle): the caller does that agent by
+// agent as it writes the results back, so that an agent's scattered state is
+// read once after the step, not once for this and again for that.
 // The agents' state lives in one array, in the order they joined (a leaving
 // agent's place is taken by the last one), so a step reads memory in order.
 #include <DetourCommon.h>
@@ -287,17 +289,13 @@ void Crowd::Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter) {
     }
     for (CrowdAgent& a : agents_) dtVadd(a.pos, a.pos, a.disp);
   }
+}
 
-  // Along the surface, within the agent's corridor.
-  for (size_t i = 0; i < n; ++i) {
-    // The slots and their paths are scattered in memory: fetch ahead.
-    if (i + 8 < n) __builtin_prefetch(agents_[i + 8].slot);
-    if (i + 4 < n) __builtin_prefetch(agents_[i + 4].slot->corridor.getPath());
-    CrowdAgent& a = agents_[i];
-    dtPathCorridor& corridor = a.slot->corridor;
-    corridor.movePosition(a.pos, query, filter);
-    dtVcopy(a.pos, corridor.getPos());
-  }
+void Crowd::Settle(int index, dtNavMeshQuery* query, const dtQueryFilter* filter) {
+  CrowdAgent& a = agents_[size_t(index)];
+  dtPathCorridor& corridor = a.slot->corridor;
+  corridor.movePosition(a.pos, query, filter);
+  dtVcopy(a.pos, corridor.getPos());
 }
 
 }  // namespace cm::nav

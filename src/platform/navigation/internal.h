@@ -174,7 +174,12 @@ class Crowd {
   // agents are spread thin).
   void SetCellSize(float metres) { cellSize_ = std::max(0.1f, metres); }
 
+  // Moves every agent by its velocity, avoiding and kept apart; each must
+  // then be settled on the mesh before its position is read.
   void Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter);
+  // Moves the agent along the mesh surface, within its path corridor, to
+  // where the step put it.
+  void Settle(int index, dtNavMeshQuery* query, const dtQueryFilter* filter);
 
  private:
   struct GridItem {  // an agent in the grid, with what its neighbours read
