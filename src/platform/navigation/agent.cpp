@@ -50,9 +50,10 @@ float BrakeSpeed(float distance, float accel, float dt) {
 
 Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
 
-// Loops over every agent read each one's slot, component, object and
-// transform, all scattered in memory: each step of such a loop fetches what
-// later steps will read, a link of the chain further on each.
+// Loops over every agent read each one's slot, component and transform
+// (the component knows its transform: the object is not read), all
+// scattered in memory: each step of such a loop fetches what later steps
+// will read, a link of the chain further on each.
 void FetchAhead(const std::vector<std::unique_ptr<nav::AgentSlot>>& agents, size_t i) {
   const size_t n = agents.size();
   auto lines = [](const void* p, int count) {
@@ -64,7 +65,6 @@ void FetchAhead(const std::vector<std::unique_ptr<nav::AgentSlot>>& agents, size
     lines(s.agent, 3);
     __builtin_prefetch(s.corridor.getPath());
   }
-  if (i + 4 < n) __builtin_prefetch(agents[i + 4]->agent->gameObject());
   if (i + 2 < n) lines(agents[i + 2]->agent->transform(), 2);
 }
 

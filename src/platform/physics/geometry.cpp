@@ -311,8 +311,11 @@ GeometryStatus ComputeGeometry(const Collider& c, const ShapeDesc& desc, const V
 }
 
 btTransform ShapeWorldPose(const Collider& c, const Geometry& g) {
-  const Transform* t = c.transform();
-  return btTransform(ToBt(t->rotation()), ToBt(t->TransformPoint(g.offset)));
+  return ShapeWorldPose(*c.transform(), g);
+}
+
+btTransform ShapeWorldPose(const Transform& t, const Geometry& g) {
+  return btTransform(ToBt(t.rotation()), ToBt(t.TransformPoint(g.offset)));
 }
 
 std::unique_ptr<btCollisionShape> CreateShape(ColliderRec& r) {

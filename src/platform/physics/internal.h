@@ -68,6 +68,7 @@ GeometryStatus ComputeGeometry(const Collider& collider, const ShapeDesc& desc,
                                const Vector3& lossyScale, Geometry& out, std::string& problem);
 // World pose of the shape centre from the live transform.
 btTransform ShapeWorldPose(const Collider& collider, const Geometry& g);
+btTransform ShapeWorldPose(const Transform& transform, const Geometry& g);  // the collider's
 
 inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }

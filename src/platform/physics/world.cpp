@@ -592,7 +592,7 @@ void PhysicsScene::CheckColliderLayer(ColliderRec& r) {
 
 void PhysicsScene::SyncCollider(ColliderRec& r) {
   if (r.needsRebuild) return RebuildCollider(r);
-  const Transform* t = r.collider->transform();
+  const Transform* t = r.transform;  // the collider's, kept in the record
   // On its body's own object it cannot move relative to the body: the body
   // carries it, and a change of scale rebuilds the body with its colliders.
   if (r.valid && r.body && t == r.body->rb->transform()) return;
@@ -605,7 +605,7 @@ void PhysicsScene::SyncCollider(ColliderRec& r) {
     return;
   }
   Watch(WatchOf(r), t, nullptr);
-  btTransform pose = ShapeWorldPose(*r.collider, r.geom);
+  btTransform pose = ShapeWorldPose(*t, r.geom);
   if (!std::isfinite(pose.getOrigin().length2()) || !std::isfinite(pose.getRotation().length2())) {
     ReportOnce("Collider on " + DescribeObject(r.collider) +
                " has a non-finite pose; it stays where it was");
