@@ -242,6 +242,34 @@ TEST_F(NavTest, PathIsPendingUntilTheNextFrame) {
   EXPECT_NEAR(corners.back().x, 5.0f, 1e-3f);
 }
 
+// A waiting request goes with its agent: switched off, reset or destroyed
+// before the answer, the agent gets no path, and the others still do.
+TEST_F(NavTest, ARequestGoesWithItsAgent) {
+  Floor();
+  NavMeshAgent* off = Agent("Off", {0, 0, 0});
+  NavMeshAgent* reset = Agent("Reset", {0, 0, 2});
+  NavMeshAgent* gone = Agent("Gone", {0, 0, 4});
+  NavMeshAgent* kept = Agent("Kept", {0, 0, 6});
+  Frames(1);
+  for (NavMeshAgent* a : {off, reset, gone, kept})
+    ASSERT_TRUE(a->SetDestination({5, 0, a->transform()->position().z}));
+  ASSERT_TRUE(kept->SetDestination({5, 0, 6}));  // asked twice, answered once
+  off->setEnabled(false);
+  reset->ResetPath();
+  Destroy(gone->gameObject());
+  Frames(2);
+  EXPECT_TRUE(kept->hasPath());
+  EXPECT_FALSE(reset->hasPath());
+  EXPECT_FALSE(reset->pathPending());
+  off->setEnabled(true);
+  Frames(1);
+  EXPECT_FALSE(off->pathPending()) << "back on, it has asked for nothing";
+  EXPECT_FALSE(off->hasPath());
+  ASSERT_TRUE(off->SetDestination({5, 0, 0}));
+  Frames(1);
+  EXPECT_TRUE(off->hasPath());
+}
+
 // Requests from a script's Update: pending through that frame's late update.
 class NavRequester : public Component {
   CM_COMPONENT(NavRequester, Component)

@@ -239,10 +239,18 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
 }
 
 void nav::World::AnswerRequests(int64_t frame, const NavigationSettings& st) {
-  for (size_t i = 0; i < agents.size(); ++i) {
-    AgentSlot& s = *agents[i];
+  // Requests made this frame wait for the next; those whose agent dropped
+  // its path or left the mesh since are gone.
+  size_t keep = 0;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    AgentSlot& s = *requests[i];
     NavMeshAgent& a = *s.agent;
-    if (!a.pathPending_ || frame <= a.requestFrame_) continue;
+    if (a.pathPending_ && frame <= a.requestFrame_) {
+      requests[keep++] = &s;
+      continue;
+    }
+    s.requested = false;
+    if (!a.pathPending_) continue;
     if (!a.onMesh_ || !mesh) {
       a.pathPending_ = false;
       a.hasPath_ = false;
@@ -251,6 +259,7 @@ void nav::World::AnswerRequests(int64_t frame, const NavigationSettings& st) {
     }
     PlanAgentPath(s, st);
   }
+  requests.resize(keep);
 }
 
 std::vector<Vector3> nav::World::Corners(AgentSlot& slot, int maxCorners) {
@@ -460,6 +469,10 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
   hasDestination_ = true;
   pathPending_ = true;
   requestFrame_ = nav->engine().time().frameCount;
+  if (!slot_->requested) {
+    slot_->requested = true;
+    nav->world().requests.push_back(slot_);
+  }
   return true;
 }
 

@@ -121,6 +121,7 @@ struct AgentSlot {
   // agent is placed anew or its path is reset.
   Vector3 plannedFor;
   bool planValid = false;
+  bool requested = false;  // listed in World::requests
   // The way the agent last turned to face, the rotation that gave, and
   // whether that rotation faced the way fully.
   Vector3 facedWay;
@@ -257,6 +258,10 @@ struct World {
 
   // Agents in registration order.
   std::vector<std::unique_ptr<AgentSlot>> agents;
+  // Agents that were given a destination since their last plan, in the
+  // order they were: the requests a step answers, without a look at every
+  // agent.
+  std::vector<AgentSlot*> requests;
 
   World();
   ~World();

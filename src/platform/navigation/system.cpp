@@ -517,6 +517,7 @@ void NavigationSystem::Unregister(NavMeshAgent* agent) {
   auto it = std::find_if(w.agents.begin(), w.agents.end(),
                          [agent](const auto& s) { return s->agent == agent; });
   if (it == w.agents.end()) return;
+  if ((*it)->requested) std::erase(w.requests, it->get());
   w.Unplace(**it);
   agent->slot_ = nullptr;
   agent->hasDestination_ = false;
