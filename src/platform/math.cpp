@@ -700,8 +700,8 @@ Matrix4x4 Matrix4x4::Rotate(const Quaternion& q) {
   r.m[4] = xy - wz, r.m[5] = 1.0f - (xx + zz), r.m[6] = yz + wx;
   r.m[8] = xz + wy, r.m[9] = yz - wx, r.m[10] = 1.0f - (xx + yy);
   if (!std::isfinite(x2 + y2 + z2 + q.w)) {
-    // A rotation that is not a number makes every entry one, as the full
-    // products did.
+    // A rotation with a part that is not a finite number fills every
+    // rotation entry with NaN, as the full products did.
     for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) r.m[i] = std::numeric_limits<float>::quiet_NaN();
   }
   return r;
