@@ -445,8 +445,8 @@ void PhysicsScene::SyncTouched() {
   for (size_t k = 0; k < n; ++k) {
     if (k + kRecordAhead < n) {
       const ColliderRec* rec = colliders[touched[k + kRecordAhead]].get();
-      __builtin_prefetch(rec);
-      __builtin_prefetch(&rec->object);
+      __builtin_prefetch(rec);  // the sync's fields: the record's first two lines
+      __builtin_prefetch(reinterpret_cast<const char*>(rec) + 64);
     }
     if (k + kTargetsAhead < n) {
       const ColliderRec& ahead = *colliders[touched[k + kTargetsAhead]];
