@@ -34,6 +34,7 @@
 #include <valgrind/callgrind.h>
 #else
 #define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
@@ -242,10 +243,17 @@ BENCHMARK(BM_BlastAmong500)->Unit(benchmark::kMicrosecond);
 }  // namespace cm
 
 // The frames of the counting mode: instrumented by callgrind when it runs
-// the program, plain frames otherwise.
+// the program, plain frames otherwise. One perception cycle of frames runs
+// first with the cache model on and counting off, so that the counted
+// frames start from the caches a running game has (started cold, every
+// line a frame touches would count as a miss of any size of cache).
 [[gnu::noinline]] void CountedFrames(cm::Engine& engine, int frames) {
+  constexpr int kWarmFrames = 18;  // 0.3 s at 60 frames a second
   CALLGRIND_START_INSTRUMENTATION;
+  for (int i = 0; i < kWarmFrames; ++i) engine.Step(1.0 / 60);
+  CALLGRIND_TOGGLE_COLLECT;
   for (int i = 0; i < frames; ++i) engine.Step(1.0 / 60);
+  CALLGRIND_TOGGLE_COLLECT;
   CALLGRIND_STOP_INSTRUMENTATION;
 }
 

@@ -54,6 +54,7 @@ Engine::Engine(EngineConfig config) : config_(config), random_(config.seed), epo
   time_.maximumDeltaTime = config.maximumDeltaTime;
   scheduler_ = std::make_unique<Scheduler>(*this);
   slots_.emplace_back();  // index 0 is never used: a zero id is null
+  deadNames_.emplace_back();
   events_.SetClock([this] { return std::pair<int64_t, double>(time_.frameCount, time_.time); });
   dontDestroyScene_ = CreateScene("DontDestroyOnLoad", -1);
 }
@@ -80,6 +81,7 @@ ObjectId Engine::allocate(Object* object) {
   } else {
     index = uint32_t(slots_.size());
     slots_.emplace_back();
+    deadNames_.emplace_back();
   }
   Slot& s = slots_[index];
   s.object = object;
@@ -90,7 +92,7 @@ ObjectId Engine::allocate(Object* object) {
 void Engine::release(Object* object) {
   ObjectId id = object->id_;
   Slot& s = slots_[id.index];
-  s.deadName = "'" + object->name() + "' (" + object->typeName() + ")";
+  deadNames_[id.index] = "'" + object->name() + "' (" + object->typeName() + ")";
   s.object = nullptr;
   ++s.generation;
   if (s.generation == 0) s.generation = 1;
@@ -105,7 +107,7 @@ Object* Engine::Resolve(ObjectId id) const {
 
 const std::string* Engine::DeadName(ObjectId id) const {
   if (id.epoch != epoch_ || id.index >= slots_.size()) return nullptr;
-  return &slots_[id.index].deadName;
+  return &deadNames_[id.index];
 }
 
 // ---------------------------------------------------------------------------

@@ -199,10 +199,11 @@ class Engine {
   void SetParent(Transform* child, Transform* parent);
 
  private:
+  // Sixteen bytes: every handle's resolution reads one, so four share a
+  // cache line; the names of dead occupants are kept apart in deadNames_.
   struct Slot {
     Object* object = nullptr;
     uint32_t generation = 1;
-    std::string deadName;  // "Name (Type)" of the last occupant, for diagnostics
   };
   struct TypeList {
     const TypeInfo* type = nullptr;
@@ -240,6 +241,7 @@ class Engine {
   std::vector<std::unique_ptr<EngineModule>> modules_;
 
   std::vector<Slot> slots_;
+  std::vector<std::string> deadNames_;  // by slot: "'Name' (Type)" of the last occupant
   std::vector<uint32_t> freeSlots_;
   std::vector<TypeList> typeLists_;                       // by TypeInfo::order
   std::vector<int> hookTypes_[size_t(FrameHook::Count)];  // type orders with that hook

@@ -19,9 +19,15 @@ constexpr bool kPoolComponents = true;
 #endif
 
 // Size classes of 16 bytes; each class hands out slots from chunks of 64.
+// A component of more than a cache line starts on one, and its slots are a
+// whole number of lines apart: the base class and a type's first fields
+// fill the first line, the fields after them the next, whatever the slot
+// (walks over thousands of components read a line or two of each, not
+// three).
 class ComponentPool {
  public:
   static constexpr std::size_t kGranule = 16;
+  static constexpr std::size_t kLine = 64;
   static constexpr std::size_t kClasses = 64;  // up to 1 KiB; larger types use the heap
   static constexpr std::size_t kPerChunk = 64;
 
@@ -30,8 +36,8 @@ class ComponentPool {
     if (!kPoolComponents || cls >= kClasses) return ::operator new(size);
     auto& free = free_[cls];
     if (free.empty()) {
-      std::size_t slot = cls * kGranule;
-      auto* chunk = static_cast<char*>(::operator new(slot* kPerChunk));
+      const std::size_t slot = SlotSize(cls);
+      auto* chunk = static_cast<char*>(::operator new(slot * kPerChunk, std::align_val_t(kLine)));
       chunks_.push_back(chunk);
       for (std::size_t i = kPerChunk; i-- > 0;) free.push_back(chunk + i * slot);
     }
@@ -45,13 +51,20 @@ class ComponentPool {
     free_[cls].push_back(p);
   }
   ~ComponentPool() {
-    for (char* c : chunks_) ::operator delete(c);
+    for (char* c : chunks_) ::operator delete(c, std::align_val_t(kLine));
   }
 
  private:
+  static std::size_t SlotSize(std::size_t cls) {
+    const std::size_t bytes = cls * kGranule;
+    return bytes <= kLine ? bytes : (bytes + kLine - 1) / kLine * kLine;
+  }
   std::vector<void*> free_[kClasses];
   std::vector<char*> chunks_;
 };
+
+static_assert(sizeof(Component) <= ComponentPool::kLine,
+              "a component's base is to leave room on its first cache line");
 
 ComponentPool& Pool() {
   static ComponentPool pool;

@@ -106,18 +106,20 @@ class Component : public Object {
   template <typename T, typename F>
   friend void RunHookLoop(std::vector<Component*>&, size_t, F);
 
+  // Ordered to leave no gaps, and the flags last: a derived type's first
+  // fields share the base's cache line (see the component pool).
+  uint32_t creation_ = 0;  // creation sequence number (beside the id)
   GameObject* gameObject_ = nullptr;
   // The object's transform, kept here: asked for all the time, and the
   // object itself need not be read for it.
   Transform* transform_ = nullptr;
+  size_t listIndex_ = 0;  // position in the engine's list of this type
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool running_ = false;    // enabled && awoken && object active in hierarchy
   bool destroyed_ = false;  // destroy requested and processed
   bool startQueued_ = false;
-  uint32_t creation_ = 0;  // creation sequence number
-  size_t listIndex_ = 0;   // position in the engine's list of this type
 };
 
 // Declares a component class: its scene-file name is the class name.
@@ -233,12 +235,15 @@ class Transform final : public Component {
   static inline uint64_t moveCount_ = 0;
   static inline uint64_t rounds_ = 0;
   static inline std::vector<MoveLog*> moveLogs_;
+  // Placed for the cache (see the component pool): the move log's round
+  // fills the component's first line, beside the id it logs; a pose, the
+  // parent and the children's bounds fill the second, so a root
+  // transform's pose is read or written on one line.
   uint64_t loggedRound_ = 0;  // the round in which this transform was last listed
-
+  Transform* parent_ = nullptr;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
-  Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
 };
 

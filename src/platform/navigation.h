@@ -105,10 +105,10 @@ class NavMeshAgent : public Component {
   float angularSpeed = 120.0f;    // degrees per second the transform turns toward the velocity
   float acceleration = 8.0f;      // metres per second squared, most the velocity changes
   float stoppingDistance = 0.0f;  // metres; the agent stops this close to the end of its path
-  bool autoBraking = true;        // slow down to stop at the end; false: full speed, then stop dead
   float radius = 0.5f;            // metres; how far other agents are kept away
   float height = 2.0f;            // metres
   float baseOffset = 0.0f;        // metres from the mesh surface up to the transform's origin
+  bool autoBraking = true;        // slow down to stop at the end; false: full speed, then stop dead
   bool updatePosition = true;     // write the simulated position to the transform
   bool updateRotation = true;     // turn the transform toward the velocity
 
@@ -189,20 +189,23 @@ class NavMeshAgent : public Component {
   friend struct nav::World;
 
   // Run-time state, written by the navigation system.
-  nav::AgentSlot* slot_ = nullptr;  // while registered with the navigation system
+  // What every navigation step reads and writes, right after the authored
+  // fields: with them, the component's first two cache lines (see the
+  // component pool), all that a step reads of it.
   bool onMesh_ = false;
   bool pathPending_ = false;
   bool hasPath_ = false;
   bool stopped_ = false;
   bool hasDestination_ = false;
-  NavMeshPathStatus pathStatus_ = NavMeshPathStatus::PathInvalid;
-  int64_t requestFrame_ = 0;  // frame of the pending request; answered in a later frame
-  Vector3 destination_;
-  Vector3 pathEnd_;
-  Vector3 velocity_;
   Vector3 desiredVelocity_;
+  Vector3 velocity_;
   Vector3 nextPosition_;
   float remaining_ = 0;  // metres, refreshed each navigation step
+  NavMeshPathStatus pathStatus_ = NavMeshPathStatus::PathInvalid;
+  nav::AgentSlot* slot_ = nullptr;  // while registered with the navigation system
+  int64_t requestFrame_ = 0;        // frame of the pending request; answered in a later frame
+  Vector3 destination_;
+  Vector3 pathEnd_;
 };
 
 // The navigation kind: owns the mesh, answers queries and moves the agents.

@@ -51,21 +51,23 @@ float BrakeSpeed(float distance, float accel, float dt) {
 Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
 
 // Loops over every agent read each one's slot, component and transform
-// (the component knows its transform: the object is not read), all
-// scattered in memory: each step of such a loop fetches what later steps
-// will read, a link of the chain further on each.
+// (the slot keeps the transform: neither the object nor the component's
+// first line is read), all scattered in memory: each step of such a loop
+// fetches what later steps will read, a link of the chain further on each.
 void FetchAhead(const std::vector<std::unique_ptr<nav::AgentSlot>>& agents, size_t i) {
   const size_t n = agents.size();
   auto lines = [](const void* p, int count) {
     for (int k = 0; k < count; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
   };
-  if (i + 8 < n) lines(agents[i + 8].get(), 3);
+  if (i + 8 < n) lines(agents[i + 8].get(), 4);
   if (i + 6 < n) {
+    // What a step reads of the agent and of its transform is on their
+    // first two lines (see the component pool).
     const nav::AgentSlot& s = *agents[i + 6];
-    lines(s.agent, 3);
+    lines(s.agent, 2);
     __builtin_prefetch(s.corridor.getPath());
+    lines(s.transform, 2);
   }
-  if (i + 2 < n) lines(agents[i + 2]->agent->transform(), 2);
 }
 
 // Radians two ways on the ground may differ by and still count as one (a
@@ -365,7 +367,7 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
     if (a.updatePosition && s.wroteLastStep) {
       // A transform moved by other code takes the agent with it. (When
       // updatePosition comes back on, the transform follows the agent.)
-      Vector3 tp = a.transform()->position() - Up(a.baseOffset);
+      Vector3 tp = s.transform->position() - Up(a.baseOffset);
       if ((tp - s.lastWritten).sqrMagnitude() > kOutsideMoveEpsilon * kOutsideMoveEpsilon) {
         bool hadPath = a.hasPath_, pending = a.pathPending_;
         if (!Place(s, tp, st, true)) continue;
@@ -397,13 +399,13 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
     a.velocity_ = FromDt(ca.vel);
     a.nextPosition_ = at + Up(a.baseOffset);
     if (a.updatePosition) {
-      a.transform()->setPosition(a.nextPosition_);
+      s.transform->setPosition(a.nextPosition_);
       s.lastWritten = at;
     }
     s.wroteLastStep = a.updatePosition;
     if (a.updateRotation) {
       Vector3 flat{a.velocity_.x, 0, a.velocity_.z};
-      Transform* t = a.transform();
+      Transform* t = s.transform;
       // Already facing its way, with the way turned by no more than float
       // noise and the rotation untouched since: nothing to turn (most steps
       // of a straight walk).

@@ -103,6 +103,7 @@ inline constexpr int kSteerCorners = 4;
 struct AgentSlot {
   NavigationSystem* owner = nullptr;
   NavMeshAgent* agent = nullptr;
+  Transform* transform = nullptr;  // the agent's (kept here: the steps need not read the agent's first line)
   int crowdIndex = -1;         // place in the crowd while on the mesh
   bool needsPlacement = true;  // place at the next refresh
   dtPathCorridor corridor;     // where the agent stands, and the path it follows

@@ -506,6 +506,7 @@ void NavigationSystem::Register(NavMeshAgent* agent) {
   auto slot = std::make_unique<nav::AgentSlot>();
   slot->owner = this;
   slot->agent = agent;
+  slot->transform = agent->transform();
   slot->corridor.init(nav::kMaxPathPolys);
   agent->slot_ = slot.get();
   world_->agents.push_back(std::move(slot));

@@ -325,6 +325,7 @@ struct PhysicsScene {
   // Lists the colliders on and below the moved transforms in `touched`;
   // SyncTouched carries them (and whatever else was added) over.
   void CollectMoved(const std::vector<ObjectId>& moved);
+  void AddCollidersOn(size_t transformIndex);  // lists the colliders on that transform in touched
   void SyncTouched();
   std::vector<const Transform*> walk;  // scratch of CollectMoved
   std::vector<size_t> touched;         // collider indices to sync

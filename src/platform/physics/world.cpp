@@ -397,6 +397,12 @@ void PhysicsScene::Sync(bool full) {
   }
 }
 
+void PhysicsScene::AddCollidersOn(size_t transformIndex) {
+  if (transformIndex < collidersOn.size())
+    for (const ColliderRec* r = collidersOn[transformIndex]; r; r = r->nextOn)
+      touched.push_back(r->index);
+}
+
 void PhysicsScene::CollectMoved(const std::vector<ObjectId>& moved) {
   touched.clear();
   const size_t count = moved.size();
@@ -406,22 +412,22 @@ void PhysicsScene::CollectMoved(const std::vector<ObjectId>& moved) {
     constexpr size_t kAhead = 4;
     if (k + kAhead < count) {
       const ObjectId ahead = moved[k + kAhead];
-      if (const Object* o = engine.Resolve(ahead)) {
-        __builtin_prefetch(o);
-        __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
-      }
+      if (const Object* o = engine.Resolve(ahead))
+        __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);  // the children
       if (ahead.index < collidersOn.size()) __builtin_prefetch(&collidersOn[ahead.index]);
     }
     auto* t = static_cast<const Transform*>(engine.Resolve(moved[k]));
     if (!t) continue;  // destroyed since it moved
+    // The moved transform's index is the logged one: its first line, with
+    // the id, need not be read (its children are on its second).
+    AddCollidersOn(moved[k].index);
+    if (t->children().empty()) continue;
     walk.clear();
-    walk.push_back(t);
+    for (const Transform* child : t->children()) walk.push_back(child);
     while (!walk.empty()) {
       const Transform* n = walk.back();
       walk.pop_back();
-      const size_t i = n->id().index;
-      if (i < collidersOn.size())
-        for (const ColliderRec* r = collidersOn[i]; r; r = r->nextOn) touched.push_back(r->index);
+      AddCollidersOn(n->id().index);
       for (const Transform* child : n->children()) walk.push_back(child);
     }
   }
