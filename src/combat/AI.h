@@ -35,6 +35,10 @@ class AI : public Component {
   // Layers 0, 10, 11, 13 and 20: what the sight ray stops on, always.
   static constexpr int kSearchMask = 1059841;
 
+  // The faction first: the enemy registry reads it of every member each
+  // frame, and here it shares the cache line of the component's flags.
+  int32_t factionNum = 1;
+
   // --- movement and animation tuning
   float runSpeed = 6;
   float walkSpeed = 1;
@@ -43,9 +47,8 @@ class AI : public Component {
   Ref<Transform> objectWithAnims;
   float idleYaw = 0, movingYaw = 0;  // degrees
 
-  // --- role, route and faction
+  // --- role and route
   float randomSpawnChance = 1;
-  int32_t factionNum = 1;
   bool huntPlayer = false;
   bool standWatch = false;
   Ref<WaypointGroup> waypointGroup;

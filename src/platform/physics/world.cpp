@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
@@ -444,22 +445,36 @@ void PhysicsScene::SyncTouched() {
   for (size_t w = 0; w < touchedBits.size(); ++w)
     for (uint64_t bits = touchedBits[w]; bits; bits &= bits - 1)
       touched.push_back(w * 64 + size_t(std::countr_zero(bits)));
-  // The records, their transforms and Bullet objects are scattered in
-  // memory: fetch a few ahead, records first, what they point at after.
-  constexpr size_t kRecordAhead = 8, kTargetsAhead = 4;
+  // The records, their transforms and Bullet's pieces are scattered in
+  // memory: fetch ahead along the chain, each link two steps after the one
+  // that points at it (record; transform, watch and Bullet object; the
+  // object's shape and broadphase proxy; the proxy's tree leaf). Moving an
+  // object's bounds reads most of its lines, its shape, proxy and leaf.
+  constexpr size_t kRecordAhead = 8, kTargetsAhead = 6, kProxyAhead = 4, kLeafAhead = 2;
+  auto lines = [](const void* p, int count) {
+    for (int i = 0; i < count; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
+  };
   const size_t n = touched.size();
   for (size_t k = 0; k < n; ++k) {
-    if (k + kRecordAhead < n) {
-      const ColliderRec* rec = colliders[touched[k + kRecordAhead]].get();
-      __builtin_prefetch(rec);  // the sync's fields: the record's first two lines
-      __builtin_prefetch(reinterpret_cast<const char*>(rec) + 64);
-    }
+    if (k + kRecordAhead < n)
+      lines(colliders[touched[k + kRecordAhead]].get(), 2);  // the sync's fields
     if (k + kTargetsAhead < n) {
       const ColliderRec& ahead = *colliders[touched[k + kTargetsAhead]];
-      __builtin_prefetch(ahead.transform);
-      __builtin_prefetch(reinterpret_cast<const char*>(ahead.transform) + 64);
-      __builtin_prefetch(ahead.object.get());
+      lines(ahead.transform, 2);
       __builtin_prefetch(&colliderWatches[ahead.index]);
+      if (const btCollisionObject* o = ahead.object.get()) lines(o, int(sizeof *o + 63) / 64);
+    }
+    if (k + kProxyAhead < n) {
+      if (const btCollisionObject* o = colliders[touched[k + kProxyAhead]]->object.get()) {
+        lines(o->getCollisionShape(), 2);
+        lines(o->getBroadphaseHandle(), 2);
+      }
+    }
+    if (k + kLeafAhead < n) {
+      if (const btCollisionObject* o = colliders[touched[k + kLeafAhead]]->object.get())
+        // The world's broadphase is a btDbvtBroadphase: its proxies are btDbvtProxy.
+        if (const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle()))
+          __builtin_prefetch(proxy->leaf);
     }
     SyncCollider(*colliders[touched[k]]);
   }
