@@ -20,6 +20,10 @@ Object* ResolveObject(ObjectId id) {
   return gCurrent && !id.isNull() ? gCurrent->Resolve(id) : nullptr;
 }
 
+void PrefetchHandle(ObjectId id) {
+  if (gCurrent) gCurrent->PrefetchSlot(id);
+}
+
 GameObject* ResolveGameObject(ObjectId id) { return dynamic_cast<GameObject*>(ResolveObject(id)); }
 
 [[noreturn]] void ThrowMissing(ObjectId id, const char*) {

@@ -189,6 +189,11 @@ class Engine {
 
   // --- internal: used by GameObject, Component and the scheduler -------------
   Object* Resolve(ObjectId id) const;
+  // Starts fetching the id's slot into the cache, for a loop over many
+  // handles that resolves them a few steps later.
+  void PrefetchSlot(ObjectId id) const {
+    if (id.index < slots_.size()) __builtin_prefetch(&slots_[id.index]);
+  }
   const std::string* DeadName(ObjectId id) const;
   Component* AttachComponent(GameObject* object, const TypeInfo& type);
   void OnActiveChanged(GameObject* object);

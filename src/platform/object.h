@@ -67,6 +67,8 @@ namespace detail {
 // Looks the id up in the current engine; null when the object is gone or no
 // engine is running.
 Object* ResolveObject(ObjectId id);
+// Starts fetching what resolving the id reads (see Engine::PrefetchSlot).
+void PrefetchHandle(ObjectId id);
 [[noreturn]] void ThrowMissing(ObjectId id, const char* expectedType);
 }  // namespace detail
 

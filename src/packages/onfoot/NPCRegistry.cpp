@@ -33,7 +33,16 @@ void NPCRegistry::Rebuild() {
   bounds.clear();
   // Members that are gone are dropped from the list here, once per frame.
   size_t keep = 0;
-  for (size_t i = 0; i < Npcs.size(); ++i) {
+  const size_t count = Npcs.size();
+  for (size_t i = 0; i < count; ++i) {
+    // The members, their slots and transforms are scattered in memory:
+    // fetch ahead along the chain (slot, then component, then transform).
+    if (i + 12 < count) detail::PrefetchHandle(Npcs[i + 12].id());
+    if (i + 6 < count)
+      if (const Component* ahead = Npcs[i + 6].get()) __builtin_prefetch(ahead);
+    if (i + 3 < count)
+      if (const Component* ahead = Npcs[i + 3].get())
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead->transform()) + 64);  // the pose
     Component* c = Npcs[i].get();
     if (!c) continue;
     Npcs[keep++] = Npcs[i];

@@ -408,15 +408,19 @@ void PhysicsScene::CollectMoved(const std::vector<ObjectId>& moved) {
   touched.clear();
   const size_t count = moved.size();
   for (size_t k = 0; k < count; ++k) {
-    // The transforms are scattered in memory: fetch a few ahead, with
-    // their entries of the collider table.
-    constexpr size_t kAhead = 4;
+    // The transforms are scattered in memory: fetch ahead along the chain,
+    // the slot, then the transform (its children) and its entry of the
+    // collider table, then the collider records.
+    constexpr size_t kSlotAhead = 8, kAhead = 4, kRecordAhead = 2;
+    if (k + kSlotAhead < count) engine.PrefetchSlot(moved[k + kSlotAhead]);
     if (k + kAhead < count) {
       const ObjectId ahead = moved[k + kAhead];
       if (const Object* o = engine.Resolve(ahead))
-        __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);  // the children
+        __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
       if (ahead.index < collidersOn.size()) __builtin_prefetch(&collidersOn[ahead.index]);
     }
+    if (k + kRecordAhead < count && moved[k + kRecordAhead].index < collidersOn.size())
+      if (const ColliderRec* r = collidersOn[moved[k + kRecordAhead].index]) __builtin_prefetch(r);
     auto* t = static_cast<const Transform*>(engine.Resolve(moved[k]));
     if (!t) continue;  // destroyed since it moved
     // The moved transform's index is the logged one: its first line, with
