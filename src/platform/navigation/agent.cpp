@@ -50,22 +50,25 @@ float BrakeSpeed(float distance, float accel, float dt) {
 
 Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
 
-// Loops over every agent read each one's slot, component and transform
-// (the slot keeps the transform: neither the object nor the component's
-// first line is read), all scattered in memory: each step of such a loop
-// fetches what later steps will read, a link of the chain further on each.
-void FetchAhead(const std::vector<std::unique_ptr<nav::AgentSlot>>& agents, size_t i) {
+// Loops over every agent read each one's slot, component, transform and
+// path (the slot keeps the transform: neither the object nor the
+// component's first line is read). The slots are side by side (see
+// SlotPool); the rest is scattered in memory: each step of such a loop
+// fetches what later steps will read, a link of the chain further on each,
+// the paths furthest (each is a page of its own).
+void FetchAhead(const std::vector<nav::SlotPool::Ptr>& agents, size_t i) {
+  constexpr size_t kSlotAhead = 16, kPathAhead = 12, kTargetsAhead = 6;
   const size_t n = agents.size();
   auto lines = [](const void* p, int count) {
     for (int k = 0; k < count; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
   };
-  if (i + 8 < n) lines(agents[i + 8].get(), 4);
-  if (i + 6 < n) {
+  if (i + kSlotAhead < n) lines(agents[i + kSlotAhead].get(), 4);
+  if (i + kPathAhead < n) __builtin_prefetch(agents[i + kPathAhead]->corridor.getPath());
+  if (i + kTargetsAhead < n) {
     // What a step reads of the agent and of its transform is on their
     // first two lines (see the component pool).
-    const nav::AgentSlot& s = *agents[i + 6];
+    const nav::AgentSlot& s = *agents[i + kTargetsAhead];
     lines(s.agent, 2);
-    __builtin_prefetch(s.corridor.getPath());
     lines(s.transform, 2);
   }
 }

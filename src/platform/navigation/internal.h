@@ -132,6 +132,33 @@ struct AgentSlot {
   std::unique_ptr<dtLocalBoundary> boundary;
 };
 
+// Agent slots in chunks, each slot on a cache line of its own and handed
+// out in address order: the slots of agents that joined one after another
+// sit side by side, so a loop over every agent reads them as one stream
+// (a slot from the heap sat beside its 4 KiB path, a page from the next).
+class SlotPool {
+ public:
+  struct Return {
+    SlotPool* pool;
+    void operator()(AgentSlot* s) const { pool->Release(s); }
+  };
+  using Ptr = std::unique_ptr<AgentSlot, Return>;
+
+  SlotPool() = default;
+  SlotPool(const SlotPool&) = delete;
+  SlotPool& operator=(const SlotPool&) = delete;
+  Ptr Make();
+
+ private:
+  void Release(AgentSlot* s);
+  static constexpr size_t kPerChunk = 64;
+  struct alignas(64) Cell {
+    alignas(AgentSlot) unsigned char bytes[sizeof(AgentSlot)];
+  };
+  std::vector<std::unique_ptr<Cell[]>> chunks_;
+  std::vector<AgentSlot*> free_;  // the next slot to hand out last
+};
+
 // One agent's movement state in the crowd.
 inline constexpr int kMaxNeighbours = 6;
 struct CrowdAgent {
@@ -257,8 +284,10 @@ struct World {
   bool agentsWaiting = false;  // some agent waits to be placed
   NavigationSystem::BakeStats stats;
 
-  // Agents in registration order.
-  std::vector<std::unique_ptr<AgentSlot>> agents;
+  // Agents in registration order, their slots from the pool (which goes
+  // after them).
+  SlotPool slotPool;
+  std::vector<SlotPool::Ptr> agents;
   // Agents that were given a destination since their last plan, in the
   // order they were: the requests a step answers, without a look at every
   // agent.
