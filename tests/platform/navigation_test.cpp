@@ -270,6 +270,31 @@ TEST_F(NavTest, ARequestGoesWithItsAgent) {
   EXPECT_TRUE(off->hasPath());
 }
 
+// The navigation keeps its agents' slots for reuse: an agent that joins
+// after another left starts with nothing of the one before (path, speed,
+// facing, the position last written).
+TEST_F(NavTest, AnAgentJoiningAfterAnotherLeftStartsAfresh) {
+  Floor();
+  NavMeshAgent* walker = Agent("Walker", {0, 0, 0});
+  Frames(1);
+  ASSERT_TRUE(walker->SetDestination({5, 0, 0}));
+  Frames(10);
+  ASSERT_TRUE(walker->hasPath());
+  ASSERT_GT(walker->velocity().magnitude(), 0.1f);
+  Destroy(walker->gameObject());
+  Frames(1);
+  NavMeshAgent* fresh = Agent("Fresh", {-3, 0, 4});
+  Frames(3);
+  EXPECT_FALSE(fresh->hasPath());
+  EXPECT_FALSE(fresh->pathPending());
+  EXPECT_EQ(fresh->velocity(), Vector3::zero());
+  auto flat = [](Vector3 p) { return Vector3{p.x, 0, p.z}; };  // the mesh lies a little above the floor
+  EXPECT_LT(Vector3::Distance(flat(fresh->transform()->position()), {-3, 0, 4}), 0.01f);
+  ASSERT_TRUE(fresh->SetDestination({-3, 0, 0}));
+  Frames(120);
+  EXPECT_LT(Vector3::Distance(flat(fresh->transform()->position()), {-3, 0, 0}), 0.1f);
+}
+
 // Requests from a script's Update: pending through that frame's late update.
 class NavRequester : public Component {
   CM_COMPONENT(NavRequester, Component)
