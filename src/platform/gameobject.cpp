@@ -37,7 +37,8 @@ class ComponentPool {
     auto& free = free_[cls];
     if (free.empty()) {
       const std::size_t slot = SlotSize(cls);
-      auto* chunk = static_cast<char*>(::operator new(slot * kPerChunk, std::align_val_t(kLine)));
+      const std::size_t bytes = slot * kPerChunk;
+      auto* chunk = static_cast<char*>(::operator new(bytes, std::align_val_t(kLine)));
       chunks_.push_back(chunk);
       for (std::size_t i = kPerChunk; i-- > 0;) free.push_back(chunk + i * slot);
     }

@@ -288,7 +288,8 @@ TEST_F(NavTest, AnAgentJoiningAfterAnotherLeftStartsAfresh) {
   EXPECT_FALSE(fresh->hasPath());
   EXPECT_FALSE(fresh->pathPending());
   EXPECT_EQ(fresh->velocity(), Vector3::zero());
-  auto flat = [](Vector3 p) { return Vector3{p.x, 0, p.z}; };  // the mesh lies a little above the floor
+  // On the ground plane: the mesh lies a little above the floor.
+  auto flat = [](Vector3 p) { return Vector3{p.x, 0, p.z}; };
   EXPECT_LT(Vector3::Distance(flat(fresh->transform()->position()), {-3, 0, 4}), 0.01f);
   ASSERT_TRUE(fresh->SetDestination({-3, 0, 0}));
   Frames(120);

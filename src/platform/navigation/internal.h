@@ -103,7 +103,9 @@ inline constexpr int kSteerCorners = 4;
 struct AgentSlot {
   NavigationSystem* owner = nullptr;
   NavMeshAgent* agent = nullptr;
-  Transform* transform = nullptr;  // the agent's (kept here: the steps need not read the agent's first line)
+  // The agent's transform, kept here: the steps need not read the agent's
+  // first line for it.
+  Transform* transform = nullptr;
   int crowdIndex = -1;         // place in the crowd while on the mesh
   bool needsPlacement = true;  // place at the next refresh
   dtPathCorridor corridor;     // where the agent stands, and the path it follows
@@ -132,8 +134,8 @@ struct AgentSlot {
   std::unique_ptr<dtLocalBoundary> boundary;
 };
 
-// Agent slots in chunks, each slot on a cache line of its own and handed
-// out in address order: the slots of agents that joined one after another
+// Agent slots in chunks, each slot starting on a cache line and handed out
+// in address order: the slots of agents that joined one after another
 // sit side by side, so a loop over every agent reads them as one stream
 // (a slot from the heap sat beside its 4 KiB path, a page from the next).
 class SlotPool {
