@@ -16,6 +16,7 @@
 #include <DetourObstacleAvoidance.h>
 #include <DetourPathCorridor.h>
 
+#include "platform/chunk_pool.h"
 #include "platform/navigation.h"
 
 namespace cm::nav {
@@ -134,32 +135,9 @@ struct AgentSlot {
   std::unique_ptr<dtLocalBoundary> boundary;
 };
 
-// Agent slots in chunks, each slot starting on a cache line and handed out
-// in address order: the slots of agents that joined one after another
-// sit side by side, so a loop over every agent reads them as one stream
-// (a slot from the heap sat beside its 4 KiB path, a page from the next).
-class SlotPool {
- public:
-  struct Return {
-    SlotPool* pool;
-    void operator()(AgentSlot* s) const { pool->Release(s); }
-  };
-  using Ptr = std::unique_ptr<AgentSlot, Return>;
-
-  SlotPool() = default;
-  SlotPool(const SlotPool&) = delete;
-  SlotPool& operator=(const SlotPool&) = delete;
-  Ptr Make();
-
- private:
-  void Release(AgentSlot* s);
-  static constexpr size_t kPerChunk = 64;
-  struct alignas(64) Cell {
-    alignas(AgentSlot) unsigned char bytes[sizeof(AgentSlot)];
-  };
-  std::vector<std::unique_ptr<Cell[]>> chunks_;
-  std::vector<AgentSlot*> free_;  // the next slot to hand out last
-};
+// Agent slots side by side in joining order (see ChunkPool): the loops
+// over every agent read them as one stream.
+using SlotPool = ChunkPool<AgentSlot>;
 
 // One agent's movement state in the crowd.
 inline constexpr int kMaxNeighbours = 6;

@@ -56,32 +56,6 @@ nav::World::World() {
 
 uint64_t nav::agentsLeftOut = 0;
 
-// Under AddressSanitizer every slot is an allocation of its own, so that a
-// slot used after its agent left is reported.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolSlots = false;
-#else
-constexpr bool kPoolSlots = true;
-#endif
-
-nav::SlotPool::Ptr nav::SlotPool::Make() {
-  if (!kPoolSlots) return Ptr(new AgentSlot(), Return{this});
-  if (free_.empty()) {
-    chunks_.push_back(std::make_unique<Cell[]>(kPerChunk));
-    Cell* cells = chunks_.back().get();
-    for (size_t i = kPerChunk; i-- > 0;) free_.push_back(reinterpret_cast<AgentSlot*>(&cells[i]));
-  }
-  AgentSlot* s = free_.back();
-  free_.pop_back();
-  return Ptr(new (s) AgentSlot(), Return{this});
-}
-
-void nav::SlotPool::Release(AgentSlot* s) {
-  if (!kPoolSlots) return delete s;
-  s->~AgentSlot();
-  free_.push_back(s);
-}
-
 nav::World::~World() {
   if (!agents.empty()) ++agentsLeftOut;
   for (auto& slot : agents) {
