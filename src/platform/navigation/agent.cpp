@@ -59,17 +59,14 @@ Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
 void FetchAhead(const std::vector<nav::SlotPool::Ptr>& agents, size_t i) {
   constexpr size_t kSlotAhead = 16, kPathAhead = 12, kTargetsAhead = 6;
   const size_t n = agents.size();
-  auto lines = [](const void* p, int count) {
-    for (int k = 0; k < count; ++k) __builtin_prefetch(static_cast<const char*>(p) + 64 * k);
-  };
-  if (i + kSlotAhead < n) lines(agents[i + kSlotAhead].get(), 4);
+  if (i + kSlotAhead < n) PrefetchLines(agents[i + kSlotAhead].get(), 4);
   if (i + kPathAhead < n) __builtin_prefetch(agents[i + kPathAhead]->corridor.getPath());
   if (i + kTargetsAhead < n) {
     // What a step reads of the agent and of its transform is on their
     // first two lines (see the component pool).
     const nav::AgentSlot& s = *agents[i + kTargetsAhead];
-    lines(s.agent, 2);
-    lines(s.transform, 2);
+    PrefetchLines(s.agent, 2);
+    PrefetchLines(s.transform, 2);
   }
 }
 

@@ -16,7 +16,7 @@
 #include <DetourObstacleAvoidance.h>
 #include <DetourPathCorridor.h>
 
-#include "platform/chunk_pool.h"
+#include "platform/cache.h"
 #include "platform/navigation.h"
 
 namespace cm::nav {

@@ -9,6 +9,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
+#include "platform/cache.h"
 #include "platform/log.h"
 #include "platform/physics/internal.h"
 
@@ -455,23 +456,21 @@ void PhysicsScene::SyncTouched() {
   // object's shape and broadphase proxy; the proxy's tree leaf). Moving an
   // object's bounds reads most of its lines, its shape, proxy and leaf.
   constexpr size_t kRecordAhead = 8, kTargetsAhead = 6, kProxyAhead = 4, kLeafAhead = 2;
-  auto lines = [](const void* p, int count) {
-    for (int i = 0; i < count; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
-  };
   const size_t n = touched.size();
   for (size_t k = 0; k < n; ++k) {
     if (k + kRecordAhead < n)
-      lines(colliders[touched[k + kRecordAhead]].get(), 2);  // the sync's fields
+      PrefetchLines(colliders[touched[k + kRecordAhead]].get(), 2);  // the sync's fields
     if (k + kTargetsAhead < n) {
       const ColliderRec& ahead = *colliders[touched[k + kTargetsAhead]];
-      lines(ahead.transform, 2);
+      PrefetchLines(ahead.transform, 2);
       __builtin_prefetch(&colliderWatches[ahead.index]);
-      if (const btCollisionObject* o = ahead.object.get()) lines(o, int(sizeof *o + 63) / 64);
+      if (const btCollisionObject* o = ahead.object.get())
+        PrefetchLines(o, int(sizeof *o + 63) / 64);
     }
     if (k + kProxyAhead < n) {
       if (const btCollisionObject* o = colliders[touched[k + kProxyAhead]]->object.get()) {
-        lines(o->getCollisionShape(), 2);
-        lines(o->getBroadphaseHandle(), 2);
+        PrefetchLines(o->getCollisionShape(), 2);
+        PrefetchLines(o->getBroadphaseHandle(), 2);
       }
     }
     if (k + kLeafAhead < n) {

@@ -1,11 +1,13 @@
 #pragma once
-// Records of one type made from chunks, each starting on a cache line and
-// handed out in address order: records made one after another sit side by
-// side, so a loop over them in that order reads them as one stream rather
-// than as scattered heap allocations (each of those sat among whatever was
-// allocated with it: a navigation slot beside its 4 KiB path, a page from
-// the next). Released records are handed out again first.
+// Laying records out for the cache and reading them ahead: what the loops
+// over thousands of agents, colliders and handles use.
 //
+// ChunkPool: records of one type made from chunks, each starting on a cache
+// line and handed out in address order: records made one after another sit
+// side by side, so a loop over them in that order reads them as one stream
+// rather than as scattered heap allocations (each of those sat among
+// whatever was allocated with it: a navigation slot beside its 4 KiB path,
+// a page from the next). Released records are handed out again first.
 // Under AddressSanitizer every record is an allocation of its own, so that
 // a record used after its release is reported.
 #include <cstddef>
@@ -15,6 +17,12 @@
 #include <vector>
 
 namespace cm {
+
+// Starts fetching `count` cache lines from `p` on, for a loop that reads
+// them a few steps later.
+inline void PrefetchLines(const void* p, int count) {
+  for (int i = 0; i < count; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
+}
 
 template <typename T, std::size_t kPerChunk = 64>
 class ChunkPool {
