@@ -296,6 +296,40 @@ TEST_F(NavTest, AnAgentJoiningAfterAnotherLeftStartsAfresh) {
   EXPECT_LT(Vector3::Distance(flat(fresh->transform()->position()), {-3, 0, 0}), 0.1f);
 }
 
+// Roads 4 m wide on tiles of under 5 m: every tile a road crosses adds a
+// polygon to the path along it. The short road's path is twice what an
+// agent's path holds at first, and the agent walks it to the end; the long
+// road's is longer than the longest path kept, and the agent walks the part
+// it was given.
+TEST_F(NavTest, AnAgentFollowsLongPathsAsFarAsTheyAreKept) {
+  NavigationSettings small;
+  small.tileSize = 16;
+  nav->SetSettings(small);
+  Box("Road", {0, -0.5f, 0}, {600, 1, 4});
+  Box("LongRoad", {2500, -0.5f, 100}, {5200, 1, 4});
+  auto runner = [&](const std::string& name, Vector3 at) {
+    return Agent(name, at, [](NavMeshAgent* a) {
+      a->speed = 60;
+      a->acceleration = 400;
+    });
+  };
+  NavMeshAgent* shortRun = runner("ShortRun", {-295, 0, 0});
+  NavMeshAgent* longRun = runner("LongRun", {-95, 0, 100});
+  Frames(1);
+  ASSERT_TRUE(shortRun->SetDestination({295, 0, 0}));
+  ASSERT_TRUE(longRun->SetDestination({5095, 0, 100}));
+  Frames(2);
+  EXPECT_EQ(shortRun->pathStatus(), NavMeshPathStatus::PathComplete);
+  EXPECT_EQ(longRun->pathStatus(), NavMeshPathStatus::PathPartial);
+  const Vector3 longEnd = longRun->pathEndPosition();
+  EXPECT_GT(longEnd.x, 4000);
+  EXPECT_LT(longEnd.x, 5095);
+  EXPECT_GT(RunUntil([&] { return Arrived(shortRun); }, 1500), 0);
+  EXPECT_LT(Flat(shortRun->transform()->position(), {295, 0, 0}), 0.1f);
+  EXPECT_GT(RunUntil([&] { return Arrived(longRun); }, 6000), 0);
+  EXPECT_LT(Flat(longRun->transform()->position(), longEnd), 0.1f);
+}
+
 // Requests from a script's Update: pending through that frame's late update.
 class NavRequester : public Component {
   CM_COMPONENT(NavRequester, Component)

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/navigation/internal.h"
@@ -202,6 +204,30 @@ void nav::World::ResetAgents(const NavigationSettings& st) {
 // ---------------------------------------------------------------------------
 // Paths
 
+void nav::ReserveCorridor(AgentSlot& slot, int polys) {
+  // A corridor takes a path of one polygon less than its room.
+  polys = std::min(polys, kMaxPathPolys) + 1;
+  if (polys <= slot.corridorRoom) return;
+  int room = std::max(slot.corridorRoom, kFirstCorridorRoom);
+  while (room < polys) room *= 2;
+  room = std::min(room, kMaxCorridorRoom);
+  dtPathCorridor& c = slot.corridor;
+  const int count = c.getPathCount();
+  std::vector<dtPolyRef> path(c.getPath(), c.getPath() + count);
+  float pos[3], target[3];
+  dtVcopy(pos, c.getPos());
+  dtVcopy(target, c.getTarget());
+  // A corridor takes its buffer once: it is made anew in place for a larger one.
+  std::destroy_at(&c);
+  std::construct_at(&c);
+  c.init(room);
+  slot.corridorRoom = room;
+  if (count > 0) {
+    c.reset(path[0], pos);
+    c.setCorridor(target, path.data(), count);
+  }
+}
+
 void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   NavMeshAgent& a = *slot.agent;
   a.pathPending_ = false;
@@ -230,6 +256,7 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   float s[3], e[3];
   ToDt(start, s);
   ToDt(planned.end, e);
+  ReserveCorridor(slot, int(planned.polys.size()));
   slot.corridor.reset(startRef, s);
   slot.corridor.setCorridor(e, planned.polys.data(), int(planned.polys.size()));
   slot.cornersValid = false;

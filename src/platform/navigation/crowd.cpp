@@ -294,6 +294,7 @@ void Crowd::Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter) {
 void Crowd::Settle(int index, dtNavMeshQuery* query, const dtQueryFilter* filter) {
   CrowdAgent& a = agents_[size_t(index)];
   dtPathCorridor& corridor = a.slot->corridor;
+  ReserveCorridor(*a.slot, corridor.getPathCount() + kMoveVisited);
   corridor.movePosition(a.pos, query, filter);
   dtVcopy(a.pos, corridor.getPos());
 }

@@ -110,6 +110,7 @@ struct AgentSlot {
   int crowdIndex = -1;         // place in the crowd while on the mesh
   bool needsPlacement = true;  // place at the next refresh
   dtPathCorridor corridor;     // where the agent stands, and the path it follows
+  int corridorRoom = 0;        // polygons the corridor's path can hold (ReserveCorridor)
   Vector3 lastWritten;         // mesh position last written to the transform
   bool wroteLastStep = false;  // updatePosition was on at the last step
   bool remainingStale = true;  // remaining distance to be measured again
@@ -134,6 +135,20 @@ struct AgentSlot {
   // Walls near the agent, read when it first has to avoid a neighbour.
   std::unique_ptr<dtLocalBoundary> boundary;
 };
+
+// A corridor's path starts with room for this many polygons and doubles
+// as longer paths are planned, up to room for the longest path.
+inline constexpr int kFirstCorridorRoom = 64;
+inline constexpr int kMaxCorridorRoom = kMaxPathPolys + 1;
+// Polygons a corridor's path can gain in one move along the surface (the
+// polygons visited on the way are merged into its start).
+inline constexpr int kMoveVisited = 16;
+
+// Makes room for `polys` polygons (at most kMaxPathPolys) in the slot's
+// corridor, keeping its position, target and path. Most paths are a few
+// dozen polygons: a path buffer sized for the longest would put each agent's
+// path on a page of its own, and every step reads each agent's first polygon.
+void ReserveCorridor(AgentSlot& slot, int polys);
 
 // Agent slots side by side in joining order (see ChunkPool): the loops
 // over every agent read them as one stream.

@@ -507,7 +507,8 @@ void NavigationSystem::Register(NavMeshAgent* agent) {
   slot->owner = this;
   slot->agent = agent;
   slot->transform = agent->transform();
-  slot->corridor.init(nav::kMaxPathPolys);
+  slot->corridor.init(nav::kFirstCorridorRoom);
+  slot->corridorRoom = nav::kFirstCorridorRoom;
   agent->slot_ = slot.get();
   world_->agents.push_back(std::move(slot));
   world_->agentsWaiting = true;
