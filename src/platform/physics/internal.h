@@ -247,6 +247,19 @@ inline const ColliderRec* QueryTarget(const btCollisionObject* obj);
 inline constexpr int kGroupSim = 1;
 inline constexpr int kGroupQuery = 2;
 
+// Bullet's dynamics world, with one loop narrowed: before each step Bullet
+// reads every collision object to find the kinematic bodies whose velocity it
+// derives from their motion. A city has thousands of colliders and few
+// bodies; only bodies can be kinematic, and every body that is not static
+// (kinematic ones are never made static) is on the world's list of them.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void saveKinematicState(btScalar timeStep) override;
+};
+
 struct PairFilter : btOverlapFilterCallback {
   PhysicsScene* scene = nullptr;
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -270,7 +283,7 @@ struct PhysicsScene {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<DynamicsWorld> world;
   PairFilter filter;
 
   // --- members ---

@@ -106,6 +106,14 @@ btVector3 StepVelocity(const ColliderRec* r) {
 // ---------------------------------------------------------------------------
 // Construction
 
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+      body->saveKinematicState(timeStep);
+  }
+}
+
 PhysicsScene::PhysicsScene(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   for (uint32_t& m : layerCollides) m = ~0u;
   config = std::make_unique<btDefaultCollisionConfiguration>();
@@ -121,8 +129,8 @@ PhysicsScene::PhysicsScene(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   // shallow for the rays and pair tests that walk it.
   broadphase->m_dupdates = 5;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                    solver.get(), config.get());
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                          config.get());
   // Gravity is a velocity change of ours (see PreStep), so Bullet has none.
   world->setGravity(btVector3(0, 0, 0));
   // Static colliders are moved (and their boxes updated) only by the sync.
