@@ -12,8 +12,13 @@ void DestroyMe::SetLifeTime(float seconds) {
 }
 
 void DestroyMe::destroyThis() {
+  removalPending_ = false;
   menuads::Call("hideAdmobLargeBannerAd");
   Destroy(gameObject());
+}
+
+void DestroyMe::OnDestroy() {
+  if (removalPending_) menuads::Call("hideAdmobLargeBannerAd");
 }
 
 }  // namespace cm

@@ -2,7 +2,9 @@
 // DestroyMe: removes its object a set time after each enable, hiding the
 // large banner first (the loading overlay and the banner leave together).
 // Enabled twice before the time is up, it has two removals scheduled; the
-// first one removes it.
+// first one removes it. An overlay that goes before its time (its scene
+// unloaded by the player moving on) hides the banner as it goes, so that
+// the banner is not left over the next screen.
 #include "platform/engine.h"
 
 namespace cm {
@@ -16,7 +18,11 @@ class DestroyMe : public Component {
     r.CM_FIELD(Time, "seconds").CM_METHOD(destroyThis);
   }
 
-  void OnEnable() override { Invoke("destroyThis", Time); }
+  void OnEnable() override {
+    removalPending_ = true;
+    Invoke("destroyThis", Time);
+  }
+  void OnDestroy() override;
 
   // Sets the life time and, when already running, restarts it from now (a
   // copy made active wakes with the template's time before its owner can
@@ -24,6 +30,9 @@ class DestroyMe : public Component {
   void SetLifeTime(float seconds);
 
   void destroyThis();
+
+ private:
+  bool removalPending_ = false;  // enabled, and its removal has not run yet
 };
 
 }  // namespace cm
