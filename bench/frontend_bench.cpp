@@ -63,11 +63,11 @@
 
 #include "ads/ConfigurationHandler.h"
 #include "ads/ZephramMonetization.h"
-#include "game_types.h"
 #include "core/SavedKeys.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/Loading.h"
 #include "game_host.h"
+#include "game_types.h"
 #include "platform/host.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"

@@ -158,7 +158,8 @@ bool ResolveField(Engine& engine, std::string_view address, ResolvedField& out, 
     std::string_view typeName = address.substr(0, colons);
     const TypeInfo* t = TypeRegistry::Global().Find(typeName);
     if (!t) {
-      if (why) *why = "no registered type '" + std::string(typeName) + "'" + DidYouMeanComponent(typeName);
+      if (why)
+        *why = "no registered type '" + std::string(typeName) + "'" + DidYouMeanComponent(typeName);
       return false;
     }
     std::string name;

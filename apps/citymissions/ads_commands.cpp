@@ -8,9 +8,9 @@
 
 #include "ads/AdsTypes.h"
 #include "expectations.h"
-#include "services/ad_networks.h"
 #include "platform/host.h"
 #include "script_parser.h"
+#include "services/ad_networks.h"
 
 namespace cm::script {
 namespace {

@@ -347,8 +347,8 @@ std::string CheckExpectationArgs(const std::vector<Token>& args) {
   if (!def) {
     std::string known;
     for (const std::string& k : ExpectationKinds()) known += (known.empty() ? "" : ", ") + k;
-    return "unknown expectation '" + args[0].text + "'" + DidYouMean(args[0].text, ExpectationKinds()) +
-           " (expectations: " + known + ")";
+    return "unknown expectation '" + args[0].text + "'" +
+           DidYouMean(args[0].text, ExpectationKinds()) + " (expectations: " + known + ")";
   }
   std::vector<Token> rest(args.begin() + 1, args.end());
   std::string usage = " (usage: " + args[0].text + " " + def->usage + ")";

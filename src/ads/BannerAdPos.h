@@ -3,8 +3,8 @@
 // its mapping onto the ad network's screen positions.
 #include <cstdint>
 
-#include "services/ad_networks.h"
 #include "platform/reflect.h"
+#include "services/ad_networks.h"
 
 namespace cm {
 

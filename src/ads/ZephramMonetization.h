@@ -20,9 +20,9 @@
 #include <string>
 
 #include "ads/BannerAdPos.h"
-#include "services/ad_networks.h"
 #include "platform/engine.h"
 #include "platform/routine.h"
+#include "services/ad_networks.h"
 
 namespace cm {
 

@@ -6,8 +6,8 @@
 #include "core/LevelsUIManager.h"
 #include "core/PlayerController.h"
 #include "core/SavedKeys.h"
-#include "platform/log.h"
 #include "packages/minimap/minimap.h"
+#include "platform/log.h"
 #include "platform/numtext.h"
 #include "platform/store.h"
 

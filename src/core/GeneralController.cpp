@@ -10,9 +10,9 @@
 #include "core/StartingEffect.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/VehicleSelection.h"
+#include "packages/minimap/minimap.h"
 #include "platform/app.h"
 #include "platform/log.h"
-#include "packages/minimap/minimap.h"
 #include "platform/scene_manager.h"
 #include "platform/store.h"
 

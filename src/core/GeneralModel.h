@@ -6,10 +6,10 @@
 
 #include "core/GameElements.h"
 #include "core/Timer.h"
+#include "packages/minimap/minimap.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
-#include "packages/minimap/minimap.h"
 #include "platform/ui.h"
 
 namespace cm {

@@ -1,10 +1,10 @@
 #include "core/PlayerController.h"
 
 #include "core/Game.h"
-#include "packages/onfoot/onfoot.h"
-#include "platform/log.h"
 #include "packages/minimap/minimap.h"
+#include "packages/onfoot/onfoot.h"
 #include "packages/vehicle_cameras/vehicle_cameras.h"
+#include "platform/log.h"
 
 namespace cm {
 

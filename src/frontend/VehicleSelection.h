@@ -19,9 +19,9 @@ class VehicleSelection : public Component {
   CM_COMPONENT(VehicleSelection, Component)
  public:
   // --- scene data
-  Ref<Transform> carRotation;     // the turntable carrying the cars
-  int32_t RotationSpeed = 0;      // degrees per second about the vertical axis
-  std::vector<int32_t> carPrice;  // per car; the last (largest) scales the performance bars
+  Ref<Transform> carRotation;          // the turntable carrying the cars
+  int32_t RotationSpeed = 0;           // degrees per second about the vertical axis
+  std::vector<int32_t> carPrice;       // per car; the last (largest) scales the performance bars
   std::vector<std::string> carModels;  // model name per car
   std::vector<Ref<GameObject>> Cars;   // in browsing order; car 0 is free
   Ref<GameObject> CarPriceBox;         // shown for locked cars

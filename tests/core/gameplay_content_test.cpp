@@ -13,12 +13,12 @@
 
 #include "core/DestinationInfo.h"
 #include "core/Game.h"
-#include "game_types.h"
 #include "core/LevelCompleteTrigger.h"
 #include "core/LevelView.h"
 #include "core/PlayerController.h"
 #include "core/StartingEffect.h"
 #include "frontend/LevelSelection.h"
+#include "game_types.h"
 #include "packages/onfoot/onfoot.h"
 #include "platform/host.h"
 #include "platform/log.h"

@@ -14,11 +14,11 @@
 #include "core/PlayerTypes.h"
 #include "core/Timer.h"
 #include "game_scene_fixture.h"
-#include "packages/onfoot/onfoot.h"
 #include "packages/minimap/minimap.h"
+#include "packages/onfoot/onfoot.h"
 #include "packages/packages.h"
-#include "platform/store.h"
 #include "packages/vehicle_cameras/vehicle_cameras.h"
+#include "platform/store.h"
 
 namespace cm::test {
 namespace {

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "engine_test_support.h"
-#include "packages/onfoot/onfoot.h"
 #include "packages/minimap/minimap.h"
+#include "packages/onfoot/onfoot.h"
 #include "packages/packages.h"
-#include "platform/store.h"
 #include "packages/vehicle_cameras/vehicle_cameras.h"
+#include "platform/store.h"
 
 namespace cm::test {
 namespace {

@@ -998,8 +998,8 @@ INSTANTIATE_TEST_SUITE_P(
         // other's neighbour range, never in each other's way.
         PassCase{"SideBySide", {-8, 0, -1}, {8, 0, -1}, 3.5f, {-8, 0, 1}, {8, 0, 1}, 3.5f, true},
         // Passing two metres apart in opposite directions.
-        PassCase{"OppositeLanes", {-8, 0, -1}, {8, 0, -1}, 3.5f, {8, 0, 1}, {-8, 0, 1}, 3.5f,
-                 true}),
+        PassCase{
+            "OppositeLanes", {-8, 0, -1}, {8, 0, -1}, 3.5f, {8, 0, 1}, {-8, 0, 1}, 3.5f, true}),
     CaseName);
 
 // An agent giving way aims for the answer of its last avoidance search for

@@ -89,9 +89,8 @@ void NPCRegistry::Rebuild() {
   memberCell_.resize(live_.size());
   for (size_t i = 0; i < live_.size(); ++i) {
     FactionGrid& grid = grids_[memberGrid_[i]];
-    const uint32_t cell =
-        uint32_t((grid.CellX(positions_[i].x) - grid.minX) * grid.height +
-                 (grid.CellZ(positions_[i].z) - grid.minZ));
+    const uint32_t cell = uint32_t((grid.CellX(positions_[i].x) - grid.minX) * grid.height +
+                                   (grid.CellZ(positions_[i].z) - grid.minZ));
     memberCell_[i] = cell;
     ++grid.start[cell + 1];
   }

@@ -15,10 +15,10 @@
 // him (MoveFollowers): each is sent to the point, running, and the first one
 // sent answers with its line for being sent somewhere. Which members follow,
 // how one is sent and what it says are the game's (hooks).
-#include <cstdint>
-#include <functional>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/engine.h"
@@ -82,24 +82,24 @@ class NPCRegistry : public Component {
   // range hold their members side by side.
   struct FactionGrid {
     int faction = 0;
-    float cell = 32;                       // metres (cellSize, more when spread thin)
-    int minX = 0, minZ = 0;                // the grid's first cell
-    int width = 0, height = 0;             // cells along x and z
-    std::vector<uint32_t> start;           // first member of each cell; one past the last
-    std::vector<uint32_t> members;         // indices into live_, by cell, list order within
+    float cell = 32;                // metres (cellSize, more when spread thin)
+    int minX = 0, minZ = 0;         // the grid's first cell
+    int width = 0, height = 0;      // cells along x and z
+    std::vector<uint32_t> start;    // first member of each cell; one past the last
+    std::vector<uint32_t> members;  // indices into live_, by cell, list order within
     int CellX(float x) const { return CellOf(x); }
     int CellZ(float z) const { return CellOf(z); }
     int CellOf(float v) const {
       return int(std::clamp(std::floor(double(v) / double(cell)), -1e9, 1e9));
     }
   };
-  std::vector<FactionGrid> grids_;     // in the order factions first appear in the list
-  size_t usedGrids_ = 0;               // grids_ beyond this keep only their memory
-  std::vector<Ref<Component>> live_;   // members resolved at the last rebuild
+  std::vector<FactionGrid> grids_;    // in the order factions first appear in the list
+  size_t usedGrids_ = 0;              // grids_ beyond this keep only their memory
+  std::vector<Ref<Component>> live_;  // members resolved at the last rebuild
   std::vector<Vector3> positions_;
-  std::vector<uint32_t> memberGrid_;   // each live member's grid
-  std::vector<uint32_t> memberCell_;   // and its cell there
-  std::vector<uint32_t> fill_;         // scratch of the rebuild
+  std::vector<uint32_t> memberGrid_;  // each live member's grid
+  std::vector<uint32_t> memberCell_;  // and its cell there
+  std::vector<uint32_t> fill_;        // scratch of the rebuild
   int64_t builtFrame_ = -1;
 };
 

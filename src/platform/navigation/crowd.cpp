@@ -152,8 +152,8 @@ void Crowd::FindNeighbours(CrowdAgent& a, int self) {
   const int32_t z0 = CellZ(a.pos[2] - range), z1 = CellZ(a.pos[2] + range);
   for (int32_t z = z0; z <= z1; ++z) {
     const size_t row = size_t(z) * size_t(gridWidth_);
-    for (uint32_t k = cellStart_[row + size_t(x0)], end = cellStart_[row + size_t(x1) + 1];
-         k < end; ++k) {
+    for (uint32_t k = cellStart_[row + size_t(x0)], end = cellStart_[row + size_t(x1) + 1]; k < end;
+         ++k) {
       const GridItem& it = items_[k];
       if (it.index == self) continue;
       if (std::fabs(it.py - a.pos[1]) >= (a.height + it.height) * 0.5f) continue;
