@@ -256,8 +256,8 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   float s[3], e[3];
   ToDt(start, s);
   ToDt(planned.end, e);
-  ReserveCorridor(slot, int(planned.polys.size()));
   slot.corridor.reset(startRef, s);
+  ReserveCorridor(slot, int(planned.polys.size()));  // after the reset: one polygon to keep
   slot.corridor.setCorridor(e, planned.polys.data(), int(planned.polys.size()));
   slot.cornersValid = false;
   a.hasPath_ = true;
