@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -198,6 +199,63 @@ void BM_PathQuery(benchmark::State& state) {
   state.counters["corners"] = double(corners) / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_PathQuery)->ArgName("metres")->Arg(40)->Arg(900)->Unit(benchmark::kMicrosecond);
+
+// A burst of path requests: N agents in one corner of the city are sent to
+// the opposite corner (900 m, some 2,500 search steps each) between two
+// frames. The figure is the whole burst, the requests and the frames up to
+// the one in which the last is answered; `worst_frame_us` is
+// the longest of those frames (a frame with nothing to plan costs the city
+// alone, some 40 us), `frames` how many it took. The second argument is
+// the search steps a frame (0: no bound, every request answered in the
+// first frame).
+void BM_RequestBurst(benchmark::State& state) {
+  CombatCity city(0);
+  if (state.range(1) > 0)
+    city.nav->setPathStepsPerFrame(int(state.range(1)));
+  else
+    city.nav->setPathStepsPerFrame(std::numeric_limits<int>::max());
+  Lcg rng;
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < state.range(0); ++i) {
+    NavMeshHit hit;
+    Vector3 p{rng.Range(-480, -400), 0, rng.Range(-480, -400)};
+    if (!city.nav->SamplePosition(p, hit, 3)) {
+      --i;
+      continue;
+    }
+    GameObject* o = city.engine->CreateGameObject("Walker");
+    o->transform()->setPosition(hit.position);
+    agents.push_back(o->AddComponent<NavMeshAgent>());
+  }
+  city.engine->Step(1.0 / 60);  // placed
+  double worst = 0, frames = 0, bursts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (NavMeshAgent* a : agents) a->Warp(a->transform()->position());  // no path
+    city.engine->Step(1.0 / 60);
+    state.ResumeTiming();
+    for (NavMeshAgent* a : agents) a->SetDestination({rng.Range(400, 480), 0, rng.Range(400, 480)});
+    for (;;) {
+      auto t0 = std::chrono::steady_clock::now();
+      city.engine->Step(1.0 / 60);
+      worst = std::max(
+          worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      ++frames;
+      if (std::none_of(agents.begin(), agents.end(),
+                       [](NavMeshAgent* a) { return a->pathPending(); }))
+        break;
+    }
+    ++bursts;
+  }
+  state.counters["worst_frame_us"] = worst * 1e6;
+  state.counters["frames"] = frames / std::max(1.0, bursts);
+}
+BENCHMARK(BM_RequestBurst)
+    ->ArgNames({"agents", "steps"})
+    ->Args({1, 2048})
+    ->Args({64, 2048})
+    ->Args({64, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // One blast among 500 character bodies within its reach.
 void BM_BlastAmong500(benchmark::State& state) {

@@ -227,6 +227,15 @@ class NavigationSystem : public EngineModule {
   // Each bad member is a problem naming it; good members still apply.
   void ApplySettings(const Json& section, std::vector<std::string>& problems);
 
+  // Search steps (polygons taken from a search's open list) that agents'
+  // path requests get in one frame, all requests together: a request whose
+  // search does not finish goes on in the next frame, and its agent stays
+  // pathPending meanwhile. A path of a few dozen metres takes a few dozen
+  // steps, one across a city of 1 km² a few thousand. Values below 1 count
+  // as 1.
+  int pathStepsPerFrame() const;
+  void setPathStepsPerFrame(int steps);
+
   // Rebuilds the whole mesh from the enabled sources now (re-reading their
   // shapes and transforms). False when nothing walkable came out.
   bool Bake();

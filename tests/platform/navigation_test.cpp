@@ -330,6 +330,199 @@ TEST_F(NavTest, AnAgentFollowsLongPathsAsFarAsTheyAreKept) {
   EXPECT_LT(Flat(longRun->transform()->position(), longEnd), 0.1f);
 }
 
+// An L of roads on tiles of under 5 m: a path from the west end to the
+// north end crosses some ninety polygons, and a search takes about as many
+// steps. With 100 steps a frame, each request needs a frame or so of its own.
+class NavBurstTest : public NavTest {
+ protected:
+  NavBurstTest() {
+    NavigationSettings small;
+    small.tileSize = 16;
+    nav->SetSettings(small);
+    Box("Road", {0, -0.5f, 0}, {300, 1, 4});
+    Box("NorthRoad", {148, -0.5f, 60}, {4, 1, 120});
+    nav->setPathStepsPerFrame(100);
+  }
+
+ public:
+  static constexpr Vector3 kNorthEnd{148, 0, 118};
+  // A new walkable patch beside the road: the mesh's tiles under it are baked again.
+  void AddPatch() { Box("Patch", {-100, -0.5f, 3}, {4, 1, 4}); }
+
+ protected:
+  // Fast walkers, so that the roads' 400 m are walked in a few seconds.
+  NavMeshAgent* Walker(const std::string& name, Vector3 at) {
+    return Agent(name, at, [](NavMeshAgent* a) {
+      a->speed = 40;
+      a->acceleration = 200;
+    });
+  }
+};
+
+TEST_F(NavBurstTest, ABurstOfRequestsIsAnsweredOverFramesInTheOrderMade) {
+  std::vector<NavMeshAgent*> agents;
+  // In file, the first to ask in front, each to go less far than the one
+  // before it: none has to pass another.
+  for (int i = 0; i < 6; ++i) agents.push_back(Walker("Walker", {-140.0f - float(i), 0, 0}));
+  Frames(1);
+  // What the query gives from where each stands, before anyone walks.
+  auto end = [](size_t i) { return kNorthEnd - Vector3{0, 0, 3.0f * float(i)}; };
+  std::vector<NavMeshPath> expected(agents.size());
+  for (size_t i = 0; i < agents.size(); ++i)
+    ASSERT_TRUE(
+        nav->CalculatePath(agents[i]->transform()->position(), end(i), AllAreas, expected[i]));
+  for (size_t i = 0; i < agents.size(); ++i) ASSERT_TRUE(agents[i]->SetDestination(end(i)));
+  std::vector<int> answeredAt(agents.size(), -1);
+  for (int frame = 1; frame <= 60; ++frame) {
+    Frames(1);
+    for (size_t i = 0; i < agents.size(); ++i) {
+      if (answeredAt[i] >= 0 || agents[i]->pathPending()) continue;
+      answeredAt[i] = frame;
+      ASSERT_TRUE(agents[i]->hasPath());
+      EXPECT_EQ(agents[i]->pathStatus(), NavMeshPathStatus::PathComplete);
+      const std::vector<Vector3> corners = agents[i]->pathCorners();
+      // The turn at the corner of the L and the end are the query's (points
+      // on the straight road before it differ with where the walker is).
+      const std::vector<Vector3>& want = expected[i].corners;
+      ASSERT_GE(corners.size(), 4u);
+      ASSERT_GE(want.size(), 4u);
+      for (size_t k = 1; k <= 3; ++k)
+        EXPECT_LT(Vector3::Distance(corners[corners.size() - k], want[want.size() - k]), 1e-3f)
+            << "agent " << i << ", corner " << k << " from the end";
+    }
+  }
+  for (size_t i = 0; i < agents.size(); ++i) ASSERT_GT(answeredAt[i], 0) << "agent " << i;
+  EXPECT_GE(answeredAt.back() - answeredAt.front(), 4) << "spread over frames";
+  for (size_t i = 1; i < agents.size(); ++i) EXPECT_GE(answeredAt[i], answeredAt[i - 1]);
+  // Each walks its path to the end.
+  EXPECT_GT(RunUntil(
+                [&] {
+                  return std::all_of(agents.begin(), agents.end(),
+                                     [&](NavMeshAgent* a) { return Arrived(a); });
+                },
+                3000),
+            0);
+}
+
+// A walker given a new destination walks on along its old path while the
+// new one is searched over several frames, and the new path starts where it
+// stands when the answer comes: cut to there when the walker is on it
+// already, joined to it when it walked the other way.
+struct WalkOnCase {
+  const char* name;
+  float oldX;      // the first destination, on the road
+  bool backAgain;  // the new path leads back past where it was asked
+};
+
+class WalkOnTest : public NavBurstTest, public ::testing::WithParamInterface<WalkOnCase> {};
+
+TEST_P(WalkOnTest, AWalkerWalksOnWhileItsNewPathIsSearched) {
+  const WalkOnCase& c = GetParam();
+  nav->setPathStepsPerFrame(10);
+  NavMeshAgent* a = Walker("Walker", {-120, 0, 0});
+  Frames(1);
+  ASSERT_TRUE(a->SetDestination({c.oldX, 0, 0}));
+  EXPECT_GT(RunUntil([&] { return !a->pathPending(); }, 20), 0);
+  Frames(5);
+  const float askedAt = a->transform()->position().x;
+  const float way = c.oldX > askedAt ? 1.0f : -1.0f;
+  ASSERT_TRUE(a->SetDestination(kNorthEnd));
+  int frames = 0;
+  float last = askedAt;
+  while (a->pathPending() && frames < 200) {
+    Frames(1);
+    ++frames;
+    EXPECT_GE(way * (a->transform()->position().x - last), -1e-4f) << "frame " << frames;
+    last = a->transform()->position().x;
+  }
+  ASSERT_FALSE(a->pathPending());
+  EXPECT_GT(frames, 3) << "the search took several frames";
+  EXPECT_GT(way * (last - askedAt), 1.0f) << "walked on meanwhile";
+  const std::vector<Vector3> corners = a->pathCorners();
+  ASSERT_GE(corners.size(), 2u);
+  EXPECT_LT(Flat(corners.front(), a->transform()->position()), 0.01f);
+  EXPECT_GT(corners[1].x, last) << "the path leads east, to the north road";
+  EXPECT_LT(Flat(corners.back(), kNorthEnd), 0.5f);
+  EXPECT_EQ(a->pathStatus(), NavMeshPathStatus::PathComplete);
+  EXPECT_GT(RunUntil([&] { return Arrived(a); }, 3000), 0);
+  EXPECT_EQ(c.backAgain, askedAt > last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigation, WalkOnTest,
+                         ::testing::Values(WalkOnCase{"AlongItsWay", 100, false},
+                                           WalkOnCase{"AwayFromIt", -148, true}),
+                         CaseName);
+
+// What can happen to an agent while its search goes on; the agent asking
+// after it is answered in every case.
+enum class AfterSearch { Gone, NoPath, Arrives };
+struct MidSearchCase {
+  const char* name;
+  std::function<void(NavBurstTest&, NavMeshAgent*)> change;
+  AfterSearch after;         // what the first agent has in the end
+  Vector3 destinationAfter;  // where it arrives
+};
+
+class MidSearchTest : public NavBurstTest, public ::testing::WithParamInterface<MidSearchCase> {};
+
+TEST_P(MidSearchTest, TheSearchEndsWellAndTheNextAgentIsAnswered) {
+  const MidSearchCase& c = GetParam();
+  NavMeshAgent* first = Walker("First", {-145, 0, 0});
+  NavMeshAgent* next = Walker("Next", {-140, 0, 0});
+  Frames(1);
+  ASSERT_TRUE(first->SetDestination(kNorthEnd));
+  ASSERT_TRUE(next->SetDestination(kNorthEnd - Vector3{0, 0, 3}));
+  Frames(1);
+  ASSERT_TRUE(first->pathPending()) << "the search is under way";
+  c.change(*this, first);
+  EXPECT_GT(RunUntil([&] { return !next->pathPending(); }, 60), 0);
+  EXPECT_EQ(next->pathStatus(), NavMeshPathStatus::PathComplete);
+  if (c.after == AfterSearch::Gone) return;
+  if (c.after == AfterSearch::NoPath) {
+    EXPECT_FALSE(first->hasPath());
+    EXPECT_FALSE(first->pathPending());
+    return;
+  }
+  EXPECT_GT(RunUntil([&] { return Arrived(first); }, 3000), 0);
+  EXPECT_LT(Flat(first->transform()->position(), c.destinationAfter), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Navigation, MidSearchTest,
+    ::testing::Values(
+        MidSearchCase{"Destroyed",
+                      [](NavBurstTest&, NavMeshAgent* a) { Destroy(a->gameObject()); },
+                      AfterSearch::Gone,
+                      {}},
+        MidSearchCase{"SwitchedOff",
+                      [](NavBurstTest&, NavMeshAgent* a) { a->setEnabled(false); },
+                      AfterSearch::NoPath,
+                      {}},
+        MidSearchCase{"PathReset",
+                      [](NavBurstTest&, NavMeshAgent* a) { a->ResetPath(); },
+                      AfterSearch::NoPath,
+                      {}},
+        MidSearchCase{"Warped",
+                      [](NavBurstTest&, NavMeshAgent* a) {
+                        a->Warp({60, 0, 0});
+                      },
+                      AfterSearch::NoPath,
+                      {}},
+        MidSearchCase{"SentElsewhere",
+                      [](NavBurstTest&, NavMeshAgent* a) {
+                        a->SetDestination({100, 0, 0});
+                      },
+                      AfterSearch::Arrives,
+                      {100, 0, 0}},
+        MidSearchCase{"CarriedAhead",
+                      [](NavBurstTest&, NavMeshAgent* a) {
+                        a->transform()->setPosition({100, 0, 0});
+                      },
+                      AfterSearch::Arrives, NavBurstTest::kNorthEnd},
+        MidSearchCase{"MeshRebaked", [](NavBurstTest& t, NavMeshAgent*) { t.AddPatch(); },
+                      AfterSearch::Arrives, NavBurstTest::kNorthEnd}),
+    CaseName);
+
 // Requests from a script's Update: pending through that frame's late update.
 class NavRequester : public Component {
   CM_COMPONENT(NavRequester, Component)

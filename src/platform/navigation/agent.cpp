@@ -175,6 +175,9 @@ void nav::World::ResetAgents(const NavigationSettings& st) {
     bool onMesh, hasPath;
     Vector3 at, velocity;
   };
+  // A search under way walks polygons of the old mesh: its request is
+  // searched again.
+  CancelSearch();
   std::vector<Before> before;
   for (auto& s : agents) {
     NavMeshAgent& a = *s->agent;
@@ -228,25 +231,30 @@ void nav::ReserveCorridor(AgentSlot& slot, int polys) {
   }
 }
 
-void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
-  NavMeshAgent& a = *slot.agent;
-  a.pathPending_ = false;
-  slot.remainingStale = true;
+bool nav::World::KeepsPlan(const AgentSlot& slot) const {
   // Asked again for the destination it already has a complete path to, on
   // the same mesh and never moved off it since: the agent walks on along
   // that path (the rest of the path it is on), without a new search.
   // Behaviours that ask for their destination every few steps cost a plan
   // only when the destination moves.
-  if (slot.planValid && a.hasPath_ && a.pathStatus_ == NavMeshPathStatus::PathComplete &&
-      SameBits(slot.plannedFor, a.destination_) &&
-      mesh->isValidPolyRef(slot.corridor.getFirstPoly()))
-    return;
-  slot.planValid = false;
+  const NavMeshAgent& a = *slot.agent;
+  return slot.planValid && a.hasPath_ && a.pathStatus_ == NavMeshPathStatus::PathComplete &&
+         SameBits(slot.plannedFor, a.destination_) &&
+         mesh->isValidPolyRef(slot.corridor.getFirstPoly());
+}
+
+dtPolyRef nav::World::SearchStart(AgentSlot& slot, const NavigationSettings& st, Vector3& start) {
   dtPolyRef startRef = slot.corridor.getFirstPoly();
-  Vector3 start = FromDt(slot.corridor.getPos());
+  start = FromDt(slot.corridor.getPos());
   if (!startRef || !mesh->isValidPolyRef(startRef))
     startRef = NearestNear(start, st, filter, start);
-  PlannedPath planned = Plan(startRef, start, a.destination_, st, filter);
+  return startRef;
+}
+
+void nav::World::TakePath(AgentSlot& slot, PlannedPath& planned, const PlanEnds& ends,
+                          dtPolyRef startRef, const Vector3& start) {
+  NavMeshAgent& a = *slot.agent;
+  slot.remainingStale = true;
   if (planned.polys.empty()) {
     a.hasPath_ = false;
     a.pathStatus_ = NavMeshPathStatus::PathInvalid;
@@ -263,32 +271,162 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   a.hasPath_ = true;
   a.pathStatus_ = planned.status;
   a.pathEnd_ = planned.end;
-  slot.plannedFor = a.destination_;
+  slot.plannedFor = ends.target;
   slot.planValid = true;
 }
 
+void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
+  NavMeshAgent& a = *slot.agent;
+  a.pathPending_ = false;
+  slot.remainingStale = true;
+  if (KeepsPlan(slot)) return;
+  slot.planValid = false;
+  Vector3 start;
+  dtPolyRef startRef = SearchStart(slot, st, start);
+  PlanEnds ends;
+  ends.target = a.destination_;
+  PlannedPath planned = Plan(startRef, start, a.destination_, st, filter);
+  TakePath(slot, planned, ends, startRef, start);
+}
+
+namespace {
+
+// Drops the back-and-forth a joined path can hold (A B A becomes A).
+void DropTrackbacks(std::vector<dtPolyRef>& path) {
+  for (size_t j = 1; j + 1 < path.size();) {
+    if (path[j - 1] == path[j + 1]) {
+      path.erase(path.begin() + std::ptrdiff_t(j - 1), path.begin() + std::ptrdiff_t(j + 1));
+      j = std::max<size_t>(j, 2) - 1;
+    } else {
+      ++j;
+    }
+  }
+}
+
+// Polygons a walker can cross while its path is searched: a join longer
+// than this is not looked for (the search starts again from where it is).
+constexpr int kJoinPolys = 32;
+
+}  // namespace
+
+bool nav::World::StartPathFromAgent(AgentSlot& slot, std::vector<dtPolyRef>& polys,
+                                    const PlanEnds& ends) {
+  const dtPolyRef cur = slot.corridor.getFirstPoly();
+  if (!cur || !mesh->isValidPolyRef(cur)) return false;
+  auto at = std::find(polys.begin(), polys.end(), cur);
+  if (at != polys.end()) {
+    polys.erase(polys.begin(), at);
+    return true;
+  }
+  // The agent walked off the polygons the search started from: join where
+  // it stands to them.
+  dtPolyRef join[kJoinPolys];
+  int n = 0;
+  float from[3], to[3];
+  dtVcopy(from, slot.corridor.getPos());
+  ToDt(ends.start, to);
+  const dtStatus status =
+      query->findPath(cur, polys.front(), from, to, &filter, join, &n, kJoinPolys);
+  if (dtStatusFailed(status) || n == 0 || join[n - 1] != polys.front()) return false;
+  polys.insert(polys.begin(), join, join + n - 1);
+  DropTrackbacks(polys);
+  return true;
+}
+
+bool nav::World::SearchRequest(AgentSlot& slot, int64_t frame, const NavigationSettings& st,
+                               int& steps, Vector3& answeredFor) {
+  NavMeshAgent& a = *slot.agent;
+  if (search.slot != &slot) {
+    answeredFor = a.destination_;
+    if (KeepsPlan(slot)) return true;
+    slot.planValid = false;
+    Vector3 start;
+    dtPolyRef startRef = SearchStart(slot, st, start);
+    PlanEnds ends;
+    if (!FindEnds(startRef, start, a.destination_, st, filter, ends)) {
+      PlannedPath none;
+      ends.target = a.destination_;
+      TakePath(slot, none, ends, startRef, start);
+      return true;
+    }
+    float s[3], e[3];
+    ToDt(ends.start, s);
+    ToDt(ends.endPos, e);
+    planQuery->initSlicedFindPath(ends.startRef, ends.endRef, s, e, &filter);
+    search = Search{&slot, ends, frame};
+    --steps;  // the start (the ends found, the search's nodes cleared) counts as one
+  }
+  int done = 0;
+  dtStatus status = planQuery->updateSlicedFindPath(std::max(steps, 0), &done);
+  steps -= done;
+  if (dtStatusInProgress(status)) return false;
+  pathScratch.resize(kMaxPathPolys);
+  int n = 0;
+  status = planQuery->finalizeSlicedFindPath(pathScratch.data(), &n, kMaxPathPolys);
+  const Search found = search;
+  CancelSearch();
+  answeredFor = found.ends.target;
+  PlannedPath planned = FinishPlan(found.ends, n, status, st);
+  if (found.startedFrame == frame) {
+    // Searched within this step: the agent is where the search began.
+    TakePath(slot, planned, found.ends, found.ends.startRef, found.ends.start);
+    return true;
+  }
+  if (!planned.polys.empty() && !StartPathFromAgent(slot, planned.polys, found.ends)) {
+    // Moved too far (or was placed anew) while the search ran: search again.
+    return false;
+  }
+  TakePath(slot, planned, found.ends, slot.corridor.getFirstPoly(), FromDt(slot.corridor.getPos()));
+  return true;
+}
+
 void nav::World::AnswerRequests(int64_t frame, const NavigationSettings& st) {
-  // Requests made this frame wait for the next; those whose agent dropped
-  // its path or left the mesh since are gone.
+  // Requests are answered in the order they were made, the search under
+  // way first, within planStepsPerFrame search steps: a frame in which many
+  // agents ask for long paths pays for some, and the rest are answered in
+  // the frames after (their agents stay pathPending and walk on along the
+  // paths they had). Requests made this frame wait for the next (a search
+  // under way goes on); those whose agent dropped its path or left the mesh
+  // since are gone.
+  int steps = planStepsPerFrame;
   size_t keep = 0;
   for (size_t i = 0; i < requests.size(); ++i) {
     AgentSlot& s = *requests[i];
     NavMeshAgent& a = *s.agent;
-    if (a.pathPending_ && frame <= a.requestFrame_) {
+    const bool searching = search.slot == &s;
+    if (!a.pathPending_ || !a.onMesh_ || !mesh) {
+      if (searching) CancelSearch();
+      s.requested = false;
+      if (a.pathPending_) {
+        a.pathPending_ = false;
+        a.hasPath_ = false;
+        a.pathStatus_ = NavMeshPathStatus::PathInvalid;
+      }
+      continue;
+    }
+    const bool waits = frame <= a.requestFrame_;  // asked (again) this frame
+    if ((waits && !searching) || steps <= 0) {
       requests[keep++] = &s;
       continue;
     }
-    s.requested = false;
-    if (!a.pathPending_) continue;
-    if (!a.onMesh_ || !mesh) {
-      a.pathPending_ = false;
-      a.hasPath_ = false;
-      a.pathStatus_ = NavMeshPathStatus::PathInvalid;
+    Vector3 answeredFor;
+    if (!SearchRequest(s, frame, st, steps, answeredFor) || waits ||
+        !SameBits(answeredFor, a.destination_)) {
+      // Its search goes on next frame; or it was asked again, or for another
+      // destination, while its path was searched: it walks the path found
+      // meanwhile, and the request stays.
+      requests[keep++] = &s;
       continue;
     }
-    PlanAgentPath(s, st);
+    a.pathPending_ = false;
+    s.requested = false;
   }
   requests.resize(keep);
+  // The search under way goes first next frame.
+  if (search.slot) {
+    auto at = std::find(requests.begin(), requests.end(), search.slot);
+    if (at != requests.end()) std::rotate(requests.begin(), at, at + 1);
+  }
 }
 
 std::vector<Vector3> nav::World::Corners(AgentSlot& slot, int maxCorners) {

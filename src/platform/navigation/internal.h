@@ -25,6 +25,11 @@ namespace cm::nav {
 inline constexpr int kMaxPathPolys = 1024;
 // Search nodes of the mesh query (paths across a large city stay complete).
 inline constexpr int kQueryNodes = 16384;
+// Search steps given to agents' path requests in one frame, at first
+// (NavigationSystem::setPathStepsPerFrame): some 0.5 ms of search on the
+// machines we measure on, a 900 m path across a city of 1 km² taking
+// 2,500.
+inline constexpr int kPlanStepsPerFrame = 2048;
 // Query boxes are capped so that huge distances never overflow tile indices.
 inline constexpr float kMaxQueryExtent = 1.0e5f;
 
@@ -239,6 +244,17 @@ class Crowd {
   std::vector<GridItem> items_;
 };
 
+// The two ends of a path search: the agent's polygon and point, and the
+// target's nearest polygon and point on the agent's part of the mesh.
+struct PlanEnds {
+  dtPolyRef startRef = 0;
+  dtPolyRef endRef = 0;
+  Vector3 start;
+  Vector3 target;            // as asked for
+  Vector3 endPos;            // the mesh point found for it
+  bool unreachable = false;  // the target's part of the mesh is not the agent's
+};
+
 // A path from a mesh point toward a target.
 struct PlannedPath {
   std::vector<dtPolyRef> polys;
@@ -305,7 +321,28 @@ struct World {
   int ComponentOf(dtPolyRef ref);
   PlannedPath Plan(dtPolyRef startRef, const Vector3& start, const Vector3& target,
                    const NavigationSettings& st, const dtQueryFilter& f);
+  // Plan in two halves, for searches spread over frames: the ends (false
+  // when there is no path to look for), then the path from what a search
+  // found (`n` polygons in pathScratch).
+  bool FindEnds(dtPolyRef startRef, const Vector3& start, const Vector3& target,
+                const NavigationSettings& st, const dtQueryFilter& f, PlanEnds& ends);
+  PlannedPath FinishPlan(const PlanEnds& ends, int n, dtStatus status,
+                         const NavigationSettings& st);
   std::vector<dtPolyRef> pathScratch;  // Plan's search buffer
+
+  // Agents' path requests are searched with a query of their own, a
+  // bounded number of search steps a frame (planStepsPerFrame): a search
+  // that does not finish goes on in the next frame, before any other.
+  dtNavMeshQuery* planQuery = nullptr;
+  int planStepsPerFrame = kPlanStepsPerFrame;
+  struct Search {
+    AgentSlot* slot = nullptr;  // whose request; none when no search is under way
+    PlanEnds ends;
+    int64_t startedFrame = 0;
+  } search;
+  // Ends the search under way (its agent's request stays, to be searched
+  // again from the start).
+  void CancelSearch() { search = Search{}; }
 
   // --- agents (agent.cpp) ----------------------------------------------
   // Snaps the agent to the mesh near `meshPoint`; false (warning when `warn`)
@@ -317,7 +354,20 @@ struct World {
   void ResetAgents(const NavigationSettings& st);
   void PlaceWaiting(const NavigationSettings& st);
   void AnswerRequests(int64_t frame, const NavigationSettings& st);
+  // Plans the agent's path to its destination at once.
   void PlanAgentPath(AgentSlot& slot, const NavigationSettings& st);
+  // Searches for the agent's request within `steps` (which it lowers): true
+  // when answered (a path, or none, for `answeredFor`), false while the
+  // search goes on.
+  bool SearchRequest(AgentSlot& slot, int64_t frame, const NavigationSettings& st, int& steps,
+                     Vector3& answeredFor);
+  bool KeepsPlan(const AgentSlot& slot) const;
+  dtPolyRef SearchStart(AgentSlot& slot, const NavigationSettings& st, Vector3& start);
+  void TakePath(AgentSlot& slot, PlannedPath& planned, const PlanEnds& ends, dtPolyRef startRef,
+                const Vector3& start);
+  // Makes a path searched from where the agent stood begin where it stands
+  // now; false when it moved too far off it.
+  bool StartPathFromAgent(AgentSlot& slot, std::vector<dtPolyRef>& polys, const PlanEnds& ends);
   void MoveAgents(float dt, const NavigationSettings& st);
   float MeasureRemaining(AgentSlot& slot);
   std::vector<Vector3> Corners(AgentSlot& slot, int maxCorners);

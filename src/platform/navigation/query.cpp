@@ -116,52 +116,68 @@ dtPolyRef nav::World::NearestInComponent(const Vector3& point, int component,
   return best;
 }
 
-nav::PlannedPath nav::World::Plan(dtPolyRef startRef, const Vector3& start, const Vector3& target,
-                                  const NavigationSettings& st, const dtQueryFilter& f) {
-  PlannedPath out;
-  if (!query || !startRef) return out;
-  Vector3 endPos;
-  dtPolyRef endRef = NearestAnywhere(target, st, f, endPos);
-  if (!endRef) return out;
-  bool unreachable = false;
+bool nav::World::FindEnds(dtPolyRef startRef, const Vector3& start, const Vector3& target,
+                          const NavigationSettings& st, const dtQueryFilter& f, PlanEnds& ends) {
+  ends = PlanEnds{};
+  if (!query || !startRef) return false;
+  ends.startRef = startRef;
+  ends.start = start;
+  ends.target = target;
+  ends.endRef = NearestAnywhere(target, st, f, ends.endPos);
+  if (!ends.endRef) return false;
   const int startComponent = ComponentOf(startRef);
-  if (ComponentOf(endRef) != startComponent) {
+  if (ComponentOf(ends.endRef) != startComponent) {
     // The target's part of the mesh is not connected to the agent's: head
     // for the point of the agent's part nearest the target instead.
-    unreachable = true;
-    endRef = NearestInComponent(target, startComponent, f, endPos);
-    if (!endRef) return out;
+    ends.unreachable = true;
+    ends.endRef = NearestInComponent(target, startComponent, f, ends.endPos);
+    if (!ends.endRef) return false;
   }
-  // The search writes into a buffer kept for all plans: a fresh one of
-  // the longest path's size, zeroed, cost more than a short search.
-  pathScratch.resize(kMaxPathPolys);
-  int n = 0;
-  float s[3], e[3];
-  ToDt(start, s);
-  ToDt(endPos, e);
-  dtStatus status =
-      query->findPath(startRef, endRef, s, e, &f, pathScratch.data(), &n, kMaxPathPolys);
+  return true;
+}
+
+nav::PlannedPath nav::World::FinishPlan(const PlanEnds& ends, int n, dtStatus status,
+                                        const NavigationSettings& st) {
+  PlannedPath out;
   if (dtStatusFailed(status) || n == 0) return out;
   std::vector<dtPolyRef> polys(pathScratch.begin(), pathScratch.begin() + n);
-  bool reached = polys.back() == endRef;
-  out.end = endPos;
+  bool reached = polys.back() == ends.endRef;
+  out.end = ends.endPos;
   if (!reached) {
     // The search ran out of room: stop at the point of the last polygon
     // nearest the target.
-    float c[3];
+    float e[3], c[3];
+    ToDt(ends.endPos, e);
     if (dtStatusSucceed(query->closestPointOnPoly(polys.back(), e, c, nullptr)))
       out.end = FromDt(c);
   }
   // The target counts as reached when the mesh point found for it is within
   // an agent's radius sideways and its height up or down.
-  Vector3 d = endPos - target;
+  Vector3 d = ends.endPos - ends.target;
   bool nearTarget = std::sqrt(d.x * d.x + d.z * d.z) <= st.agentRadius + st.cellSize &&
                     std::fabs(d.y) <= st.agentHeight;
-  out.status = !unreachable && reached && nearTarget && !dtStatusDetail(status, DT_PARTIAL_RESULT)
-                   ? NavMeshPathStatus::PathComplete
-                   : NavMeshPathStatus::PathPartial;
+  out.status =
+      !ends.unreachable && reached && nearTarget && !dtStatusDetail(status, DT_PARTIAL_RESULT)
+          ? NavMeshPathStatus::PathComplete
+          : NavMeshPathStatus::PathPartial;
   out.polys = std::move(polys);
   return out;
+}
+
+nav::PlannedPath nav::World::Plan(dtPolyRef startRef, const Vector3& start, const Vector3& target,
+                                  const NavigationSettings& st, const dtQueryFilter& f) {
+  PlanEnds ends;
+  if (!FindEnds(startRef, start, target, st, f, ends)) return {};
+  // The search writes into a buffer kept for all plans: a fresh one of
+  // the longest path's size, zeroed, cost more than a short search.
+  pathScratch.resize(kMaxPathPolys);
+  int n = 0;
+  float s[3], e[3];
+  ToDt(ends.start, s);
+  ToDt(ends.endPos, e);
+  dtStatus status =
+      query->findPath(ends.startRef, ends.endRef, s, e, &f, pathScratch.data(), &n, kMaxPathPolys);
+  return FinishPlan(ends, n, status, st);
 }
 
 // ---------------------------------------------------------------------------

@@ -68,8 +68,11 @@ nav::World::~World() {
 }
 
 void nav::World::FreeMesh() {
+  CancelSearch();
+  dtFreeNavMeshQuery(planQuery);
   dtFreeNavMeshQuery(query);
   dtFreeNavMesh(mesh);
+  planQuery = nullptr;
   query = nullptr;
   mesh = nullptr;
   tilePolys.clear();
@@ -243,8 +246,10 @@ bool NavigationSystem::Bake() {
       params.maxPolys = 1 << polyBits;
       w.mesh = dtAllocNavMesh();
       w.query = dtAllocNavMeshQuery();
-      if (!w.mesh || !w.query || dtStatusFailed(w.mesh->init(&params)) ||
-          dtStatusFailed(w.query->init(w.mesh, nav::kQueryNodes))) {
+      w.planQuery = dtAllocNavMeshQuery();
+      if (!w.mesh || !w.query || !w.planQuery || dtStatusFailed(w.mesh->init(&params)) ||
+          dtStatusFailed(w.query->init(w.mesh, nav::kQueryNodes)) ||
+          dtStatusFailed(w.planQuery->init(w.mesh, nav::kQueryNodes))) {
         log::Error("Navigation bake: out of memory for the mesh");
         FreeJobs(jobs);
         w.FreeMesh();
@@ -483,6 +488,12 @@ void NavigationSystem::ApplySettings(const Json& section, std::vector<std::strin
   SetSettings(s);
 }
 
+int NavigationSystem::pathStepsPerFrame() const { return world_->planStepsPerFrame; }
+
+void NavigationSystem::setPathStepsPerFrame(int steps) {
+  world_->planStepsPerFrame = std::max(1, steps);
+}
+
 const NavigationSystem::BakeStats& NavigationSystem::bakeStats() const { return world_->stats; }
 
 bool NavigationSystem::hasMesh() const {
@@ -520,6 +531,7 @@ void NavigationSystem::Unregister(NavMeshAgent* agent) {
                          [agent](const auto& s) { return s->agent == agent; });
   if (it == w.agents.end()) return;
   if ((*it)->requested) std::erase(w.requests, it->get());
+  if (w.search.slot == it->get()) w.CancelSearch();
   w.Unplace(**it);
   agent->slot_ = nullptr;
   agent->hasDestination_ = false;
