@@ -99,18 +99,26 @@ struct Chain {
 // parent, and the shared chain of ancestors above it (up to its body's
 // transform, or the root). Siblings share the ancestor chain, which is
 // compared once per sync however many colliders hang below it.
-struct PoseWatch {
-  const Transform* t = nullptr;  // the component's transform
-  const Transform* stop =
-      nullptr;  // watched up to here, exclusive (a body's transform; null: the root)
+//
+// One cache line: every step's sync of a moved collider compares and
+// rewrites its watch. The watch's stop (the body's transform, or none) is
+// not kept: with a chain it is the chain's, without one the parent is none
+// or the stop itself (see SameWatch).
+inline constexpr int32_t kNotWatched = -2;  // PoseWatch::ancestors: nothing captured
+inline constexpr int32_t kNoChain = -1;     // captured, with no ancestors to compare
+struct alignas(64) PoseWatch {
+  const Transform* t = nullptr;       // the component's transform
   const Transform* parent = nullptr;  // t's parent when captured
   Vector3 p;
   Quaternion r;
   Vector3 s;
-  int32_t ancestors = -1;     // index of the shared chain from parent to stop; -1 when none
+  // The shared chain from parent up to the stop (an index), kNoChain when
+  // there is none to compare, kNotWatched before the first capture.
+  int32_t ancestors = kNotWatched;
   uint32_t chainVersion = 0;  // the shared chain's version when captured
-  bool captured = false;
+  bool captured() const { return ancestors != kNotWatched; }
 };
+static_assert(sizeof(PoseWatch) == 64);
 
 struct SharedChain {
   Chain chain;  // from `parent` up to `stop`
@@ -318,6 +326,9 @@ struct PhysicsScene {
 
   // --- change detection (world.cpp) ---
   void Watch(PoseWatch& w, const Transform* t, const Transform* stop);
+  // `w` was captured for t, with t's parent `parent`, up to `stop`.
+  bool SameWatch(const PoseWatch& w, const Transform* t, const Transform* parent,
+                 const Transform* stop) const;
   void Unwatch(PoseWatch& w);
   bool Unchanged(const PoseWatch& w);
   PoseWatch& WatchOf(const ColliderRec& r) { return colliderWatches[r.index]; }

@@ -491,13 +491,22 @@ void PhysicsScene::SyncTouched() {
   }
 }
 
+bool PhysicsScene::SameWatch(const PoseWatch& w, const Transform* t, const Transform* parent,
+                             const Transform* stop) const {
+  if (!w.captured() || w.t != t || w.parent != parent) return false;
+  // The stop it was captured with: its chain's, or (with no chain) one that
+  // left none: no parent, or the parent itself.
+  if (w.ancestors >= 0) return sharedChains[size_t(w.ancestors)].stop == stop;
+  return !parent || parent == stop;
+}
+
 void PhysicsScene::Watch(PoseWatch& w, const Transform* t, const Transform* stop) {
   const Transform* parent = t->parent();
-  if (!(w.captured && w.t == t && w.stop == stop && w.parent == parent)) {
+  if (!SameWatch(w, t, parent, stop)) {
     Unwatch(w);
     w.t = t;
-    w.stop = stop;
     w.parent = parent;
+    w.ancestors = kNoChain;
     if (parent && parent != stop) {
       auto key = std::make_pair(parent, stop);
       auto it = chainIndex.find(key);
@@ -526,7 +535,6 @@ void PhysicsScene::Watch(PoseWatch& w, const Transform* t, const Transform* stop
   w.p = t->localPosition();
   w.r = t->localRotation();
   w.s = t->localScale();
-  w.captured = true;
   if (w.ancestors >= 0) {
     // Ancestors that moved get a new snapshot and version: every watch
     // below them still holding the old version reads as changed.
@@ -556,7 +564,7 @@ void PhysicsScene::Unwatch(PoseWatch& w) {
 }
 
 bool PhysicsScene::Unchanged(const PoseWatch& w) {
-  if (!w.captured) return false;
+  if (!w.captured()) return false;
   const Transform* t = w.t;
   if (t->parent() != w.parent) return false;
   Vector3 p = t->localPosition();
