@@ -203,9 +203,11 @@ BENCHMARK(BM_PathQuery)->ArgName("metres")->Arg(40)->Arg(900)->Unit(benchmark::k
 // A burst of path requests: N agents in one corner of the city are sent to
 // the opposite corner (900 m, some 2,500 search steps each) between two
 // frames. The figure is the whole burst, the requests and the frames up to
-// the one in which the last is answered; `worst_frame_us` is
-// the longest of those frames (a frame with nothing to plan costs the city
-// alone, some 40 us), `frames` how many it took. The second argument is
+// the one in which the last is answered; `frames` is how many frames that
+// took, `frame_p50_us` and `frame_p99_us` the median and 99th percentile of
+// those frames (a frame with nothing to plan costs the city alone, some
+// 40 us; the percentile leaves out the machine's rare spikes, which the
+// longest frame would show). The second argument is
 // the search steps a frame (0: no bound, every request answered in the
 // first frame).
 void BM_RequestBurst(benchmark::State& state) {
@@ -228,7 +230,8 @@ void BM_RequestBurst(benchmark::State& state) {
     agents.push_back(o->AddComponent<NavMeshAgent>());
   }
   city.engine->Step(1.0 / 60);  // placed
-  double worst = 0, frames = 0, bursts = 0;
+  std::vector<double> frameTimes;
+  double bursts = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (NavMeshAgent* a : agents) a->Warp(a->transform()->position());  // no path
@@ -238,17 +241,21 @@ void BM_RequestBurst(benchmark::State& state) {
     for (;;) {
       auto t0 = std::chrono::steady_clock::now();
       city.engine->Step(1.0 / 60);
-      worst = std::max(
-          worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-      ++frames;
+      frameTimes.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       if (std::none_of(agents.begin(), agents.end(),
                        [](NavMeshAgent* a) { return a->pathPending(); }))
         break;
     }
     ++bursts;
   }
-  state.counters["worst_frame_us"] = worst * 1e6;
-  state.counters["frames"] = frames / std::max(1.0, bursts);
+  std::sort(frameTimes.begin(), frameTimes.end());
+  auto at = [&](double q) {
+    return frameTimes.empty() ? 0.0 : frameTimes[size_t(q * double(frameTimes.size() - 1))] * 1e6;
+  };
+  state.counters["frame_p50_us"] = at(0.5);
+  state.counters["frame_p99_us"] = at(0.99);
+  state.counters["frames"] = double(frameTimes.size()) / std::max(1.0, bursts);
 }
 BENCHMARK(BM_RequestBurst)
     ->ArgNames({"agents", "steps"})
