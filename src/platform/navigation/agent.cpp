@@ -682,6 +682,9 @@ void NavMeshAgent::ResetPath() {
   pathStatus_ = NavMeshPathStatus::PathInvalid;
   remaining_ = 0;
   if (!slot_) return;
+  // A search for the request it drops goes with it.
+  nav::World& w = slot_->owner->world();
+  if (w.search.slot == slot_) w.CancelSearch();
   // Keep only the polygon the agent stands on.
   nav::AgentSlot& s = *slot_;
   dtPolyRef first = s.corridor.getFirstPoly();
