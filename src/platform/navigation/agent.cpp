@@ -251,7 +251,7 @@ dtPolyRef nav::World::SearchStart(AgentSlot& slot, const NavigationSettings& st,
   return startRef;
 }
 
-void nav::World::TakePath(AgentSlot& slot, PlannedPath& planned, const PlanEnds& ends,
+void nav::World::TakePath(AgentSlot& slot, PlannedPath& planned, const Vector3& plannedFor,
                           dtPolyRef startRef, const Vector3& start) {
   NavMeshAgent& a = *slot.agent;
   slot.remainingStale = true;
@@ -271,7 +271,7 @@ void nav::World::TakePath(AgentSlot& slot, PlannedPath& planned, const PlanEnds&
   a.hasPath_ = true;
   a.pathStatus_ = planned.status;
   a.pathEnd_ = planned.end;
-  slot.plannedFor = ends.target;
+  slot.plannedFor = plannedFor;
   slot.planValid = true;
 }
 
@@ -283,10 +283,8 @@ void nav::World::PlanAgentPath(AgentSlot& slot, const NavigationSettings& st) {
   slot.planValid = false;
   Vector3 start;
   dtPolyRef startRef = SearchStart(slot, st, start);
-  PlanEnds ends;
-  ends.target = a.destination_;
   PlannedPath planned = Plan(startRef, start, a.destination_, st, filter);
-  TakePath(slot, planned, ends, startRef, start);
+  TakePath(slot, planned, a.destination_, startRef, start);
 }
 
 namespace {
@@ -345,8 +343,7 @@ bool nav::World::SearchRequest(AgentSlot& slot, int64_t frame, const NavigationS
     PlanEnds ends;
     if (!FindEnds(startRef, start, a.destination_, st, filter, ends)) {
       PlannedPath none;
-      ends.target = a.destination_;
-      TakePath(slot, none, ends, startRef, start);
+      TakePath(slot, none, a.destination_, startRef, start);
       return true;
     }
     float s[3], e[3];
@@ -369,14 +366,15 @@ bool nav::World::SearchRequest(AgentSlot& slot, int64_t frame, const NavigationS
   PlannedPath planned = FinishPlan(found.ends, n, status, st);
   if (found.startedFrame == frame) {
     // Searched within this step: the agent is where the search began.
-    TakePath(slot, planned, found.ends, found.ends.startRef, found.ends.start);
+    TakePath(slot, planned, found.ends.target, found.ends.startRef, found.ends.start);
     return true;
   }
   if (!planned.polys.empty() && !StartPathFromAgent(slot, planned.polys, found.ends)) {
     // Moved too far (or was placed anew) while the search ran: search again.
     return false;
   }
-  TakePath(slot, planned, found.ends, slot.corridor.getFirstPoly(), FromDt(slot.corridor.getPos()));
+  TakePath(slot, planned, found.ends.target, slot.corridor.getFirstPoly(),
+           FromDt(slot.corridor.getPos()));
   return true;
 }
 

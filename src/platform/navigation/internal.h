@@ -363,8 +363,10 @@ struct World {
                      Vector3& answeredFor);
   bool KeepsPlan(const AgentSlot& slot) const;
   dtPolyRef SearchStart(AgentSlot& slot, const NavigationSettings& st, Vector3& start);
-  void TakePath(AgentSlot& slot, PlannedPath& planned, const PlanEnds& ends, dtPolyRef startRef,
-                const Vector3& start);
+  // Puts the planned path (none when empty) in the agent's corridor from
+  // startRef/start, as the plan for `plannedFor`.
+  void TakePath(AgentSlot& slot, PlannedPath& planned, const Vector3& plannedFor,
+                dtPolyRef startRef, const Vector3& start);
   // Makes a path searched from where the agent stood begin where it stands
   // now; false when it moved too far off it.
   bool StartPathFromAgent(AgentSlot& slot, std::vector<dtPolyRef>& polys, const PlanEnds& ends);
