@@ -10,14 +10,17 @@
 // `combat_bench --count-frames ENEMIES FRAMES` builds the city and steps
 // FRAMES patrol frames with valgrind's instrumentation on for those frames
 // only: bench/count-frames runs it under callgrind for counts per enemy and
-// frame that do not move with the machine's load.
+// frame that do not move with the machine's load, and bench/time-profile
+// under perf for where the frames' time goes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "bench_support.h"
@@ -307,19 +310,64 @@ BENCHMARK(BM_BlastAmong500)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace cm
 
+// perf's control of a recording started with its events off (`perf record
+// --delay=-1 --control=fifo:CTL,ACK`, the two pipes named in
+// CM_PERF_CONTROL as "CTL,ACK"): the counted frames turn the events on and
+// off, so that the set-up is not sampled. Does nothing without the setting.
+class PerfControl {
+ public:
+  PerfControl() {
+    const char* names = std::getenv("CM_PERF_CONTROL");
+    if (!names) return;
+    const std::string_view both(names);
+    const size_t comma = both.find(',');
+    if (comma == std::string_view::npos) return;
+    control_ = std::fopen(std::string(both.substr(0, comma)).c_str(), "w");
+    ack_ = std::fopen(std::string(both.substr(comma + 1)).c_str(), "r");
+  }
+  ~PerfControl() {
+    if (control_) std::fclose(control_);
+    if (ack_) std::fclose(ack_);
+  }
+  PerfControl(const PerfControl&) = delete;
+  PerfControl& operator=(const PerfControl&) = delete;
+  // Sends the command and waits for perf to have carried it out.
+  void Send(const char* command) {
+    if (!control_ || !ack_) return;
+    std::fprintf(control_, "%s\n", command);
+    std::fflush(control_);
+    char reply[16];
+    if (!std::fgets(reply, sizeof reply, ack_)) return;
+  }
+
+ private:
+  FILE* control_ = nullptr;
+  FILE* ack_ = nullptr;
+};
+
 // The frames of the counting mode: instrumented by callgrind when it runs
-// the program, plain frames otherwise. One perception cycle of frames runs
+// the program, sampled by perf when it controls the program (see
+// PerfControl), plain frames otherwise. One perception cycle of frames runs
 // first with the cache model on and counting off, so that the counted
 // frames start from the caches a running game has (started cold, every
 // line a frame touches would count as a miss of any size of cache).
 [[gnu::noinline]] void CountedFrames(cm::Engine& engine, int frames) {
   constexpr int kWarmFrames = 18;  // 0.3 s at 60 frames a second
+  PerfControl perf;
   CALLGRIND_START_INSTRUMENTATION;
   for (int i = 0; i < kWarmFrames; ++i) engine.Step(1.0 / 60);
+  perf.Send("enable");
+  const auto start = std::chrono::steady_clock::now();
   CALLGRIND_TOGGLE_COLLECT;
   for (int i = 0; i < frames; ++i) engine.Step(1.0 / 60);
   CALLGRIND_TOGGLE_COLLECT;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  perf.Send("disable");
   CALLGRIND_STOP_INSTRUMENTATION;
+  // The frames' time, for a profile's figures per frame (on stderr: the
+  // counts' scripts read only what valgrind writes).
+  std::fprintf(stderr, "counted frames: %d in %.6f s\n", frames, seconds);
 }
 
 int main(int argc, char** argv) {
