@@ -190,30 +190,44 @@ TEST_F(BehaviourTest, QuickUsesOfAFollowerCountTowardsAJoke) {
   EXPECT_GT(ai->jokePlaying, 0);
 }
 
-class NPCRegistryTest : public EngineTest {};
+// A registry on "NPC Manager" with 16 m cells, whose members take their
+// factions from `faction`; members are Decals on objects of their own.
+class NPCRegistryTest : public EngineTest {
+ protected:
+  NPCRegistryTest() {
+    Register<NPCRegistry>();
+    Register<Decal>();
+    NPCRegistry::hooks.factionOf = [this](const Component& c) { return faction[&c]; };
+    reg = engine.CreateGameObject("NPC Manager")->AddComponent<NPCRegistry>();
+    reg->cellSize = 16;
+  }
+  ~NPCRegistryTest() override { NPCRegistry::hooks = saved; }
+
+  Component* AddMember(const std::string& name, const Vector3& at, int side) {
+    GameObject* o = engine.CreateGameObject(name);
+    o->transform()->setPosition(at);
+    Component* c = o->AddComponent<Decal>();
+    faction[c] = side;
+    reg->Add(c);
+    return c;
+  }
+
+  NPCRegistry::GameHooks saved = NPCRegistry::hooks;
+  std::map<const Component*, int> faction;
+  NPCRegistry* reg = nullptr;
+};
 
 TEST_F(NPCRegistryTest, TheGridSearchFindsWhatAScanOfEveryMemberFinds) {
   // Members on a 200 x 200 m square in three factions; each search is
   // compared with a scan of every member. Then, frame after frame, the
   // members move and change sides (a faction empties, comes back, a new one
   // appears), so that each rebuild starts from the last one's grids.
-  Register<NPCRegistry>();
-  Register<Decal>();
-  auto saved = NPCRegistry::hooks;
-  std::map<const Component*, int> faction;
-  NPCRegistry::hooks.factionOf = [&](const Component& c) { return faction[&c]; };
-  auto* reg = engine.CreateGameObject("NPC Manager")->AddComponent<NPCRegistry>();
-  reg->cellSize = 16;
   Random rng(7);
   std::vector<Component*> members;
-  for (int i = 0; i < 300; ++i) {
-    GameObject* o = engine.CreateGameObject("M" + std::to_string(i));
-    o->transform()->setPosition({rng.Range(-100.0f, 100.0f), 0, rng.Range(-100.0f, 100.0f)});
-    Component* c = o->AddComponent<Decal>();
-    faction[c] = i % 3;
-    members.push_back(c);
-    reg->Add(c);
-  }
+  for (int i = 0; i < 300; ++i)
+    members.push_back(AddMember("M" + std::to_string(i),
+                                {rng.Range(-100.0f, 100.0f), 0, rng.Range(-100.0f, 100.0f)},
+                                i % 3));
   auto check = [&](const std::string& round) {
     Frames(1);
     for (int q = 0; q < 200; ++q) {
@@ -259,7 +273,50 @@ TEST_F(NPCRegistryTest, TheGridSearchFindsWhatAScanOfEveryMemberFinds) {
     }
     check(r.name);
   }
-  NPCRegistry::hooks = saved;
+}
+
+TEST_F(NPCRegistryTest, AFactionsGridIsLaidOutWhenAnotherFactionFirstSearchesInAFrame) {
+  // Two sides on a line, 10 m apart within a side, the sides 100 m apart.
+  // A side's grid is laid out only for the other side's searches, once a
+  // frame, from where its members stand at the first such search.
+  std::vector<Component*> side[2];
+  for (int f = 0; f < 2; ++f)
+    for (int i = 0; i < 20; ++i)
+      side[f].push_back(AddMember("M" + std::to_string(f) + "_" + std::to_string(i),
+                                  {float(i) * 10, 0, float(f) * 100}, f));
+  auto search = [&](Component* self, float range) {
+    Component* found = nullptr;
+    reg->FindClosestTarget(self->gameObject(), self, self->transform()->position(), range,
+                           faction[self], &found);
+    return found;
+  };
+  struct Frame {
+    const char* name;
+    std::vector<int> searchingSides;  // one search by the first member of each, in order
+    int64_t laidOut;                  // grids laid out in the frame
+  };
+  const Frame frames[] = {
+      {"side 0 searches: side 1's grid", {0}, 1},
+      {"side 0 searches three times: still once", {0, 0, 0}, 1},
+      {"both sides search", {1, 0, 1}, 2},
+      {"no search", {}, 0},
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.name);
+    Frames(1);
+    const int64_t before = reg->gridsLaidOut;
+    for (int s : f.searchingSides) EXPECT_EQ(search(side[s][0], 150), side[1 - s][0]);
+    EXPECT_EQ(reg->gridsLaidOut - before, f.laidOut);
+  }
+
+  // In one frame: side 0 searches (side 1's grid laid out), then a side-0
+  // member walks up to side 1's first member, which then searches: side
+  // 0's grid is laid out now and finds it where it stands.
+  Frames(1);
+  EXPECT_EQ(search(side[0][5], 150), side[1][5]);
+  side[0][19]->transform()->setPosition({0, 0, 99});
+  EXPECT_EQ(search(side[1][0], 150), side[0][19]);
+  EXPECT_EQ(search(side[1][0], 0.5f), nullptr) << "nothing within half a metre";
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 //
 // The search stands on one uniform grid of `cellSize` metres per faction
 // (coarser when a faction is spread so thin that the grid would outgrow
-// its members), rebuilt at most once per frame from the members'
-// positions: a search looks only at the cells of hostile factions within
-// its range (and within the cells those factions occupy) instead of at
-// every enemy. Two members
-// are hostile when their factions differ (hooks.factionOf, installed by the
-// game); dead, disabled and inactive members are skipped.
+// its members), laid out at most once per frame from the members'
+// positions, and only when a search of another faction first needs it: a
+// search looks only at the cells of hostile factions within its range (and
+// within the cells those factions occupy) instead of at every enemy. Two
+// members are hostile when their factions differ (hooks.factionOf,
+// installed by the game); dead, disabled and inactive members are skipped.
 //
 // The registry also carries the player's orders to the members that follow
 // him (MoveFollowers): each is sent to the point, running, and the first one
@@ -52,7 +52,8 @@ class NPCRegistry : public Component {
   std::vector<Ref<Component>> Npcs;  // the enemies' own components, in joining order
   int64_t searches = 0;              // searches so far
   int64_t candidatesVisited = 0;     // members looked at by all searches
-  int64_t followersSent = 0;         // followers sent somewhere by orders so far
+  int64_t gridsLaidOut = 0;   // faction grids laid out so far (at most one a faction a frame)
+  int64_t followersSent = 0;  // followers sent somewhere by orders so far
 
   void Add(Component* member);
   // The nearest member of a hostile faction within `range` of `position`,
@@ -76,12 +77,16 @@ class NPCRegistry : public Component {
   }
 
  private:
+  // The frame's live members and their factions (grids still to lay out).
   void Rebuild();
+  // Lays out grid g from its members' positions now.
+  void LayOut(size_t g);
   // One faction's members on a dense grid of cells, column by column (x
   // outer, z inner), so that the cells of one column within a search's
   // range hold their members side by side.
   struct FactionGrid {
     int faction = 0;
+    bool laidOut = false;           // this frame, from the members' positions
     float cell = 32;                // metres (cellSize, more when spread thin)
     int minX = 0, minZ = 0;         // the grid's first cell
     int width = 0, height = 0;      // cells along x and z
@@ -96,10 +101,11 @@ class NPCRegistry : public Component {
   std::vector<FactionGrid> grids_;    // in the order factions first appear in the list
   size_t usedGrids_ = 0;              // grids_ beyond this keep only their memory
   std::vector<Ref<Component>> live_;  // members resolved at the last rebuild
-  std::vector<Vector3> positions_;
+  std::vector<Vector3> positions_;    // by live member, for those of laid-out grids
   std::vector<uint32_t> memberGrid_;  // each live member's grid
-  std::vector<uint32_t> memberCell_;  // and its cell there
-  std::vector<uint32_t> fill_;        // scratch of the rebuild
+  std::vector<uint32_t> gridLive_;    // scratch of LayOut: the grid's members placed
+  std::vector<uint32_t> memberCell_;  // and their cells
+  std::vector<uint32_t> fill_;        // scratch of LayOut
   int64_t builtFrame_ = -1;
 };
 
