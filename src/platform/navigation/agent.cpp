@@ -52,17 +52,20 @@ float BrakeSpeed(float distance, float accel, float dt) {
 
 Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
 
-// Loops over every agent read each one's slot, component, transform and
-// path (the slot keeps the transform: neither the object nor the
-// component's first line is read). The slots are side by side (see
-// SlotPool); the rest is scattered in memory: each step of such a loop
+// Loops over every agent read each one's slot, component and transform;
+// the move also reads its path. (The slot keeps the transform and the
+// path's first polygon, so neither the object nor the component's first
+// line is read, nor the path by the steering.) The slots are side by side
+// (see SlotPool); the rest is scattered in memory: each step of such a loop
 // fetches what later steps will read, a link of the chain further on each,
 // the paths furthest (each is a page of its own).
-void FetchAhead(const std::vector<nav::SlotPool::Ptr>& agents, size_t i) {
+enum class Reads { Steering, Move };
+void FetchAhead(const std::vector<nav::SlotPool::Ptr>& agents, size_t i, Reads reads) {
   constexpr size_t kSlotAhead = 16, kPathAhead = 12, kTargetsAhead = 6;
   const size_t n = agents.size();
   if (i + kSlotAhead < n) PrefetchLines(agents[i + kSlotAhead].get(), 4);
-  if (i + kPathAhead < n) __builtin_prefetch(agents[i + kPathAhead]->corridor.getPath());
+  if (reads == Reads::Move && i + kPathAhead < n)
+    __builtin_prefetch(agents[i + kPathAhead]->corridor.getPath());
   if (i + kTargetsAhead < n) {
     // What a step reads of the agent and of its transform is on their
     // first two lines (see the component pool).
@@ -94,8 +97,7 @@ constexpr float kOffLine = 1e-3f;
 // walking straight at a corner needs no new search until the agent crosses
 // into another polygon, is pushed off the line, or nears the corner.
 bool CornersStillHold(const nav::AgentSlot& s, const Vector3& pos) {
-  if (!s.cornersValid || s.cornerCount == 0 || s.corridor.getFirstPoly() != s.cornersPoly)
-    return false;
+  if (!s.cornersValid || s.cornerCount == 0 || s.firstPoly != s.cornersPoly) return false;
   const float dx = s.corners[0] - s.cornersFrom.x, dz = s.corners[2] - s.cornersFrom.z;
   const float px = pos.x - s.cornersFrom.x, pz = pos.z - s.cornersFrom.z;
   const float len2 = dx * dx + dz * dz;
@@ -129,6 +131,7 @@ bool nav::World::Place(AgentSlot& slot, const Vector3& meshPoint, const Navigati
   float pos[3];
   ToDt(at, pos);
   slot.corridor.reset(ref, pos);
+  slot.CorridorChanged();
   slot.cornersValid = false;
   slot.planValid = false;
   slot.crowdIndex = crowd.Add(&slot, pos);
@@ -229,6 +232,7 @@ void nav::ReserveCorridor(AgentSlot& slot, int polys) {
     c.reset(path[0], pos);
     c.setCorridor(target, path.data(), count);
   }
+  slot.CorridorChanged();
 }
 
 bool nav::World::KeepsPlan(const AgentSlot& slot) const {
@@ -267,6 +271,7 @@ void nav::World::TakePath(AgentSlot& slot, PlannedPath& planned, const Vector3& 
   slot.corridor.reset(startRef, s);
   ReserveCorridor(slot, int(planned.polys.size()));  // after the reset: one polygon to keep
   slot.corridor.setCorridor(e, planned.polys.data(), int(planned.polys.size()));
+  slot.CorridorChanged();
   slot.cornersValid = false;
   a.hasPath_ = true;
   a.pathStatus_ = planned.status;
@@ -470,7 +475,7 @@ Vector3 nav::World::Steer(AgentSlot& slot, CrowdAgent& ca, float dt) {
     slot.cornerCount = slot.corridor.findCorners(slot.corners, slot.cornerFlags, polys,
                                                  kSteerCorners, query, &filter);
     slot.cornersFrom = pos;
-    slot.cornersPoly = slot.corridor.getFirstPoly();
+    slot.cornersPoly = slot.firstPoly;
     slot.cornersValid = true;
   }
   const float* verts = slot.corners;
@@ -512,11 +517,12 @@ Vector3 nav::World::Steer(AgentSlot& slot, CrowdAgent& ca, float dt) {
 void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
   if (!query || !(dt > 0)) return;
   for (size_t i = 0; i < agents.size(); ++i) {
-    FetchAhead(agents, i);
+    FetchAhead(agents, i, Reads::Steering);
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
     if (!a.onMesh_ || s.crowdIndex < 0) continue;
-    if (!mesh->isValidPolyRef(s.corridor.getFirstPoly())) {
+    s.CheckFirstPoly();
+    if (!mesh->isValidPolyRef(s.firstPoly)) {
       // The polygon under the agent is gone (every rebake places agents
       // again, so this is a safeguard): stand on the nearest one, if any.
       bool hadPath = a.hasPath_, pending = a.pathPending_;
@@ -549,14 +555,17 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
   }
   crowd.Step(dt, query, &filter);
   for (size_t i = 0; i < agents.size(); ++i) {
-    FetchAhead(agents, i);
+    FetchAhead(agents, i, Reads::Move);
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
     if (!a.onMesh_ || s.crowdIndex < 0) continue;
     crowd.Settle(s.crowdIndex, query, &filter);
     const CrowdAgent& ca = crowd.agent(s.crowdIndex);
     // Without a path the corridor is only the polygon underfoot.
-    if (!a.hasPath_) s.corridor.reset(s.corridor.getFirstPoly(), ca.pos);
+    if (!a.hasPath_) {
+      s.corridor.reset(s.firstPoly, ca.pos);
+      s.CorridorChanged();
+    }
     s.remainingStale = true;
     const Vector3 at = FromDt(ca.pos);
     a.velocity_ = FromDt(ca.vel);
@@ -689,6 +698,7 @@ void NavMeshAgent::ResetPath() {
   float pos[3];
   dtVcopy(pos, s.corridor.getPos());
   s.corridor.reset(first, pos);
+  s.CorridorChanged();
   s.cornersValid = false;
   s.planValid = false;
   s.remainingStale = true;

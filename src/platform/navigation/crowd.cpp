@@ -296,6 +296,7 @@ void Crowd::Settle(int index, dtNavMeshQuery* query, const dtQueryFilter* filter
   dtPathCorridor& corridor = a.slot->corridor;
   ReserveCorridor(*a.slot, corridor.getPathCount() + kMoveVisited);
   corridor.movePosition(a.pos, query, filter);
+  a.slot->CorridorChanged();
   dtVcopy(a.pos, corridor.getPos());
 }
 

@@ -3,6 +3,7 @@
 // geometry cache, the tile builder and the per-agent crowd state. Nothing
 // outside the navigation files includes this header.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -114,6 +115,11 @@ struct AgentSlot {
   Transform* transform = nullptr;
   int crowdIndex = -1;         // place in the crowd while on the mesh
   bool needsPlacement = true;  // place at the next refresh
+  // The corridor's first polygon, the one the agent stands on, kept beside
+  // the slot's other fields: every step reads it, and the corridor's path
+  // is a buffer elsewhere. Every change of the corridor is followed by
+  // CorridorChanged.
+  dtPolyRef firstPoly = 0;
   dtPathCorridor corridor;     // where the agent stands, and the path it follows
   int corridorRoom = 0;        // polygons the corridor's path can hold (ReserveCorridor)
   Vector3 lastWritten;         // mesh position last written to the transform
@@ -139,6 +145,10 @@ struct AgentSlot {
   bool faced = false;
   // Walls near the agent, read when it first has to avoid a neighbour.
   std::unique_ptr<dtLocalBoundary> boundary;
+
+  void CorridorChanged() { firstPoly = corridor.getFirstPoly(); }
+  // In builds with assertions: that no change of the corridor went unnoted.
+  void CheckFirstPoly() const { assert(firstPoly == corridor.getFirstPoly()); }
 };
 
 // A corridor's path starts with room for this many polygons and doubles

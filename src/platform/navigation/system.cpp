@@ -519,6 +519,7 @@ void NavigationSystem::Register(NavMeshAgent* agent) {
   slot->agent = agent;
   slot->transform = agent->transform();
   slot->corridor.init(nav::kFirstCorridorRoom);
+  slot->CorridorChanged();
   slot->corridorRoom = nav::kFirstCorridorRoom;
   agent->slot_ = slot.get();
   world_->agents.push_back(std::move(slot));
