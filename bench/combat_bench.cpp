@@ -336,8 +336,9 @@ class PerfControl {
     if (!control_ || !ack_) return;
     std::fprintf(control_, "%s\n", command);
     std::fflush(control_);
-    char reply[16];
-    if (!std::fgets(reply, sizeof reply, ack_)) return;
+    char reply[16];  // "ack"
+    if (!std::fgets(reply, sizeof reply, ack_))
+      std::fprintf(stderr, "perf did not answer \"%s\"\n", command);
   }
 
  private:
