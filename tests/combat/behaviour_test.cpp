@@ -2,6 +2,7 @@
 // player, turning on a shot heard from behind, giving up after 6 s out of
 // sight, patrol routes, the damage reaction and use commands.
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "combat_fixture.h"
@@ -317,6 +318,14 @@ TEST_F(NPCRegistryTest, AFactionsGridIsLaidOutWhenAnotherFactionFirstSearchesInA
   side[0][19]->transform()->setPosition({0, 0, 99});
   EXPECT_EQ(search(side[1][0], 150), side[0][19]);
   EXPECT_EQ(search(side[1][0], 0.5f), nullptr) << "nothing within half a metre";
+
+  // A third side whose one member stands at no real place: its grid is
+  // laid out with no cells, and the search goes on to the other sides.
+  AddMember("Nowhere", {std::numeric_limits<float>::quiet_NaN(), 0, 0}, 2);
+  Frames(1);
+  const int64_t before = reg->gridsLaidOut;
+  EXPECT_EQ(search(side[0][0], 150), side[1][0]);
+  EXPECT_EQ(reg->gridsLaidOut - before, 2);
 }
 
 }  // namespace
