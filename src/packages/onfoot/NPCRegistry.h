@@ -4,12 +4,13 @@
 //
 // The search stands on one uniform grid of `cellSize` metres per faction
 // (coarser when a faction is spread so thin that the grid would outgrow
-// its members), laid out at most once per frame from the members'
-// positions, and only when a search of another faction first needs it: a
-// search looks only at the cells of hostile factions within its range (and
-// within the cells those factions occupy) instead of at every enemy. Two
-// members are hostile when their factions differ (hooks.factionOf,
-// installed by the game); dead, disabled and inactive members are skipped.
+// its members), laid out once per frame (again after a member joins) from
+// the members' positions, and only when a search of another faction first
+// needs it: a search looks only at the cells of hostile factions within
+// its range (and within the cells those factions occupy) instead of at
+// every enemy. Two members are hostile when their factions differ
+// (hooks.factionOf, installed by the game); dead, disabled and inactive
+// members are skipped.
 //
 // The registry also carries the player's orders to the members that follow
 // him (MoveFollowers): each is sent to the point, running, and the first one
@@ -52,7 +53,7 @@ class NPCRegistry : public Component {
   std::vector<Ref<Component>> Npcs;  // the enemies' own components, in joining order
   int64_t searches = 0;              // searches so far
   int64_t candidatesVisited = 0;     // members looked at by all searches
-  int64_t gridsLaidOut = 0;   // faction grids laid out so far (at most one a faction a frame)
+  int64_t gridsLaidOut = 0;   // faction grids laid out so far (once a frame for each searched)
   int64_t followersSent = 0;  // followers sent somewhere by orders so far
 
   void Add(Component* member);
