@@ -31,6 +31,7 @@
 #include "packages/onfoot/onfoot.h"
 #include "platform/log.h"
 #include "platform/navigation.h"
+#include "platform/navigation/corridor.h"
 #include "platform/physics.h"
 #include "vehicles/CameraControl.h"
 
@@ -369,6 +370,9 @@ class PerfControl {
   // The frames' time, for a profile's figures per frame (on stderr: the
   // counts' scripts read only what valgrind writes).
   std::fprintf(stderr, "counted frames: %d in %.6f s\n", frames, seconds);
+  std::fprintf(stderr, "corridor moves: %llu from the polygon's copy, %llu by the mesh query\n",
+               static_cast<unsigned long long>(cm::nav::Corridor::movesFromCopy),
+               static_cast<unsigned long long>(cm::nav::Corridor::movesFromMesh));
 }
 
 int main(int argc, char** argv) {

@@ -52,20 +52,18 @@ float BrakeSpeed(float distance, float accel, float dt) {
 
 Vector3 Up(float offset) { return Vector3{0, offset, 0}; }
 
-// Loops over every agent read each one's slot, component and transform;
-// the move also reads its path. (The slot keeps the transform and the
-// path's first polygon, so neither the object nor the component's first
-// line is read, nor the path by the steering.) The slots are side by side
-// (see SlotPool); the rest is scattered in memory: each step of such a loop
-// fetches what later steps will read, a link of the chain further on each,
-// the paths furthest (each is a page of its own).
-enum class Reads { Steering, Move };
-void FetchAhead(const std::vector<nav::SlotPool::Ptr>& agents, size_t i, Reads reads) {
-  constexpr size_t kSlotAhead = 16, kPathAhead = 12, kTargetsAhead = 6;
+// Loops over every agent read each one's slot, component and transform.
+// (The slot keeps the transform, and the corridor in it a copy of the
+// polygon underfoot, so neither the object nor the component's first line
+// is read, nor the mesh by most moves.) The slots are side by side (see
+// SlotPool); the rest is scattered in memory: each step of such a loop
+// fetches what later steps will read, a link of the chain further on each.
+void FetchAhead(const std::vector<nav::SlotPool::Ptr>& agents, size_t i) {
+  constexpr size_t kSlotAhead = 16, kTargetsAhead = 6;
+  // The slot's first five lines hold every field the loops read.
+  constexpr int kSlotLines = 5;
   const size_t n = agents.size();
-  if (i + kSlotAhead < n) PrefetchLines(agents[i + kSlotAhead].get(), 4);
-  if (reads == Reads::Move && i + kPathAhead < n)
-    __builtin_prefetch(agents[i + kPathAhead]->corridor.getPath());
+  if (i + kSlotAhead < n) PrefetchLines(agents[i + kSlotAhead].get(), kSlotLines);
   if (i + kTargetsAhead < n) {
     // What a step reads of the agent and of its transform is on their
     // first two lines (see the component pool).
@@ -97,7 +95,7 @@ constexpr float kOffLine = 1e-3f;
 // walking straight at a corner needs no new search until the agent crosses
 // into another polygon, is pushed off the line, or nears the corner.
 bool CornersStillHold(const nav::AgentSlot& s, const Vector3& pos) {
-  if (!s.cornersValid || s.cornerCount == 0 || s.firstPoly != s.cornersPoly) return false;
+  if (!s.cornersValid || s.cornerCount == 0 || s.corridor.first() != s.cornersPoly) return false;
   const float dx = s.corners[0] - s.cornersFrom.x, dz = s.corners[2] - s.cornersFrom.z;
   const float px = pos.x - s.cornersFrom.x, pz = pos.z - s.cornersFrom.z;
   const float len2 = dx * dx + dz * dz;
@@ -130,8 +128,7 @@ bool nav::World::Place(AgentSlot& slot, const Vector3& meshPoint, const Navigati
   crowd.SetCellSize(kNeighbourRadii * std::max(0.5f, st.agentRadius));
   float pos[3];
   ToDt(at, pos);
-  slot.corridor.reset(ref, pos);
-  slot.CorridorChanged();
+  slot.corridor.Reset(ref, pos);
   slot.cornersValid = false;
   slot.planValid = false;
   slot.crowdIndex = crowd.Add(&slot, pos);
@@ -210,31 +207,6 @@ void nav::World::ResetAgents(const NavigationSettings& st) {
 // ---------------------------------------------------------------------------
 // Paths
 
-void nav::ReserveCorridor(AgentSlot& slot, int polys) {
-  // A corridor takes a path of one polygon less than its room.
-  polys = std::min(polys, kMaxPathPolys) + 1;
-  if (polys <= slot.corridorRoom) return;
-  int room = std::max(slot.corridorRoom, kFirstCorridorRoom);
-  while (room < polys) room *= 2;
-  room = std::min(room, kMaxCorridorRoom);
-  dtPathCorridor& c = slot.corridor;
-  const int count = c.getPathCount();
-  std::vector<dtPolyRef> path(c.getPath(), c.getPath() + count);
-  float pos[3], target[3];
-  dtVcopy(pos, c.getPos());
-  dtVcopy(target, c.getTarget());
-  // A corridor takes its buffer once: it is made anew in place for a larger one.
-  std::destroy_at(&c);
-  std::construct_at(&c);
-  c.init(room);
-  slot.corridorRoom = room;
-  if (count > 0) {
-    c.reset(path[0], pos);
-    c.setCorridor(target, path.data(), count);
-  }
-  slot.CorridorChanged();
-}
-
 bool nav::World::KeepsPlan(const AgentSlot& slot) const {
   // Asked again for the destination it already has a complete path to, on
   // the same mesh and never moved off it since: the agent walks on along
@@ -243,13 +215,12 @@ bool nav::World::KeepsPlan(const AgentSlot& slot) const {
   // only when the destination moves.
   const NavMeshAgent& a = *slot.agent;
   return slot.planValid && a.hasPath_ && a.pathStatus_ == NavMeshPathStatus::PathComplete &&
-         SameBits(slot.plannedFor, a.destination_) &&
-         mesh->isValidPolyRef(slot.corridor.getFirstPoly());
+         SameBits(slot.plannedFor, a.destination_) && mesh->isValidPolyRef(slot.corridor.first());
 }
 
 dtPolyRef nav::World::SearchStart(AgentSlot& slot, const NavigationSettings& st, Vector3& start) {
-  dtPolyRef startRef = slot.corridor.getFirstPoly();
-  start = FromDt(slot.corridor.getPos());
+  dtPolyRef startRef = slot.corridor.first();
+  start = FromDt(slot.corridor.pos());
   if (!startRef || !mesh->isValidPolyRef(startRef))
     startRef = NearestNear(start, st, filter, start);
   return startRef;
@@ -268,10 +239,9 @@ void nav::World::TakePath(AgentSlot& slot, PlannedPath& planned, const Vector3& 
   float s[3], e[3];
   ToDt(start, s);
   ToDt(planned.end, e);
-  slot.corridor.reset(startRef, s);
-  ReserveCorridor(slot, int(planned.polys.size()));  // after the reset: one polygon to keep
-  slot.corridor.setCorridor(e, planned.polys.data(), int(planned.polys.size()));
-  slot.CorridorChanged();
+  slot.corridor.Reset(startRef, s);
+  slot.corridor.Reserve(int(planned.polys.size()));
+  slot.corridor.SetPath(e, planned.polys.data(), int(planned.polys.size()));
   slot.cornersValid = false;
   a.hasPath_ = true;
   a.pathStatus_ = planned.status;
@@ -314,7 +284,7 @@ constexpr int kJoinPolys = 32;
 
 bool nav::World::StartPathFromAgent(AgentSlot& slot, std::vector<dtPolyRef>& polys,
                                     const PlanEnds& ends) {
-  const dtPolyRef cur = slot.corridor.getFirstPoly();
+  const dtPolyRef cur = slot.corridor.first();
   if (!cur || !mesh->isValidPolyRef(cur)) return false;
   auto at = std::find(polys.begin(), polys.end(), cur);
   if (at != polys.end()) {
@@ -326,7 +296,7 @@ bool nav::World::StartPathFromAgent(AgentSlot& slot, std::vector<dtPolyRef>& pol
   dtPolyRef join[kJoinPolys];
   int n = 0;
   float from[3], to[3];
-  dtVcopy(from, slot.corridor.getPos());
+  dtVcopy(from, slot.corridor.pos());
   ToDt(ends.start, to);
   const dtStatus status =
       query->findPath(cur, polys.front(), from, to, &filter, join, &n, kJoinPolys);
@@ -378,8 +348,7 @@ bool nav::World::SearchRequest(AgentSlot& slot, int64_t frame, const NavigationS
     // Moved too far (or was placed anew) while the search ran: search again.
     return false;
   }
-  TakePath(slot, planned, found.ends.target, slot.corridor.getFirstPoly(),
-           FromDt(slot.corridor.getPos()));
+  TakePath(slot, planned, found.ends.target, slot.corridor.first(), FromDt(slot.corridor.pos()));
   return true;
 }
 
@@ -438,12 +407,11 @@ std::vector<Vector3> nav::World::Corners(AgentSlot& slot, int maxCorners) {
   std::vector<float> verts(static_cast<size_t>(maxCorners) * 3);
   std::vector<unsigned char> flags(static_cast<size_t>(maxCorners));
   std::vector<dtPolyRef> polys(static_cast<size_t>(maxCorners));
-  int n = slot.corridor.findCorners(verts.data(), flags.data(), polys.data(), maxCorners, query,
-                                    &filter);
+  int n = slot.corridor.FindCorners(verts.data(), flags.data(), polys.data(), maxCorners, query);
   for (int i = 0; i < n; ++i) out.push_back(FromDt(&verts[size_t(i) * 3]));
   // The corner list may stop short of the end on a long path.
   if (n == 0 || !(flags[size_t(n - 1)] & DT_STRAIGHTPATH_END)) {
-    Vector3 end = FromDt(slot.corridor.getTarget());
+    Vector3 end = FromDt(slot.corridor.target());
     if (out.empty() || out.back() != end) out.push_back(end);
   }
   return out;
@@ -455,7 +423,7 @@ float nav::World::MeasureRemaining(AgentSlot& slot) {
   slot.remainingStale = false;
   a.remaining_ = 0;
   if (!a.hasPath_) return 0;
-  Vector3 prev = FromDt(slot.corridor.getPos());
+  Vector3 prev = FromDt(slot.corridor.pos());
   for (const Vector3& c : Corners(slot, kMeasureCorners)) {
     a.remaining_ += Vector3::Distance(prev, c);
     prev = c;
@@ -469,13 +437,13 @@ float nav::World::MeasureRemaining(AgentSlot& slot) {
 Vector3 nav::World::Steer(AgentSlot& slot, CrowdAgent& ca, float dt) {
   NavMeshAgent& a = *slot.agent;
   if (!a.hasPath_ || a.stopped_ || !(a.speed > 0)) return Vector3::zero();
-  const Vector3 pos = FromDt(slot.corridor.getPos());
+  const Vector3 pos = FromDt(slot.corridor.pos());
   if (!CornersStillHold(slot, pos)) {
     dtPolyRef polys[kSteerCorners];
-    slot.cornerCount = slot.corridor.findCorners(slot.corners, slot.cornerFlags, polys,
-                                                 kSteerCorners, query, &filter);
+    slot.cornerCount =
+        slot.corridor.FindCorners(slot.corners, slot.cornerFlags, polys, kSteerCorners, query);
     slot.cornersFrom = pos;
-    slot.cornersPoly = slot.firstPoly;
+    slot.cornersPoly = slot.corridor.first();
     slot.cornersValid = true;
   }
   const float* verts = slot.corners;
@@ -517,16 +485,15 @@ Vector3 nav::World::Steer(AgentSlot& slot, CrowdAgent& ca, float dt) {
 void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
   if (!query || !(dt > 0)) return;
   for (size_t i = 0; i < agents.size(); ++i) {
-    FetchAhead(agents, i, Reads::Steering);
+    FetchAhead(agents, i);
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
     if (!a.onMesh_ || s.crowdIndex < 0) continue;
-    s.CheckFirstPoly();
-    if (!mesh->isValidPolyRef(s.firstPoly)) {
+    if (!s.corridor.KnowsFirstOn(meshVersion) && !mesh->isValidPolyRef(s.corridor.first())) {
       // The polygon under the agent is gone (every rebake places agents
       // again, so this is a safeguard): stand on the nearest one, if any.
       bool hadPath = a.hasPath_, pending = a.pathPending_;
-      if (!Place(s, FromDt(s.corridor.getPos()), st, false)) {
+      if (!Place(s, FromDt(s.corridor.pos()), st, false)) {
         log::Warnf("NavMeshAgent on '{}' lost the navigation mesh", a.gameObject()->Path());
         continue;
       }
@@ -555,16 +522,15 @@ void nav::World::MoveAgents(float dt, const NavigationSettings& st) {
   }
   crowd.Step(dt, query, &filter);
   for (size_t i = 0; i < agents.size(); ++i) {
-    FetchAhead(agents, i, Reads::Move);
+    FetchAhead(agents, i);
     AgentSlot& s = *agents[i];
     NavMeshAgent& a = *s.agent;
     if (!a.onMesh_ || s.crowdIndex < 0) continue;
-    crowd.Settle(s.crowdIndex, query, &filter);
+    crowd.Settle(s.crowdIndex, query, &filter, meshVersion);
     const CrowdAgent& ca = crowd.agent(s.crowdIndex);
     // Without a path the corridor is only the polygon underfoot.
     if (!a.hasPath_) {
-      s.corridor.reset(s.firstPoly, ca.pos);
-      s.CorridorChanged();
+      s.corridor.Reset(s.corridor.first(), ca.pos);
     }
     s.remainingStale = true;
     const Vector3 at = FromDt(ca.pos);
@@ -669,7 +635,7 @@ void NavMeshAgent::setVelocity(const Vector3& velocity) {
 
 std::vector<Vector3> NavMeshAgent::pathCorners() const {
   if (!hasPath_ || !slot_) return {};
-  std::vector<Vector3> out{nav::FromDt(slot_->corridor.getPos())};
+  std::vector<Vector3> out{nav::FromDt(slot_->corridor.pos())};
   for (const Vector3& c : slot_->owner->world().Corners(*slot_, kMeasureCorners)) out.push_back(c);
   return out;
 }
@@ -694,11 +660,10 @@ void NavMeshAgent::ResetPath() {
   if (w.search.slot == slot_) w.CancelSearch();
   // Keep only the polygon the agent stands on.
   nav::AgentSlot& s = *slot_;
-  dtPolyRef first = s.corridor.getFirstPoly();
+  dtPolyRef first = s.corridor.first();
   float pos[3];
-  dtVcopy(pos, s.corridor.getPos());
-  s.corridor.reset(first, pos);
-  s.CorridorChanged();
+  dtVcopy(pos, s.corridor.pos());
+  s.corridor.Reset(first, pos);
   s.cornersValid = false;
   s.planValid = false;
   s.remainingStale = true;

@@ -197,7 +197,7 @@ void Crowd::Avoid(CrowdAgent& a, dtNavMeshQuery* query, const dtQueryFilter* fil
   dtLocalBoundary& walls = *slot.boundary;
   const float updateThreshold = a.range * 0.25f;
   if (dtVdist2DSqr(a.pos, walls.getCenter()) > updateThreshold * updateThreshold)
-    walls.update(slot.corridor.getFirstPoly(), a.pos, a.range, query, filter);
+    walls.update(slot.corridor.first(), a.pos, a.range, query, filter);
 
   avoidance_->reset();
   for (int j = 0; j < a.nneis; ++j) {
@@ -291,13 +291,13 @@ void Crowd::Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter) {
   }
 }
 
-void Crowd::Settle(int index, dtNavMeshQuery* query, const dtQueryFilter* filter) {
+void Crowd::Settle(int index, dtNavMeshQuery* query, const dtQueryFilter* filter,
+                   uint32_t meshVersion) {
   CrowdAgent& a = agents_[size_t(index)];
-  dtPathCorridor& corridor = a.slot->corridor;
-  ReserveCorridor(*a.slot, corridor.getPathCount() + kMoveVisited);
-  corridor.movePosition(a.pos, query, filter);
-  a.slot->CorridorChanged();
-  dtVcopy(a.pos, corridor.getPos());
+  Corridor& corridor = a.slot->corridor;
+  corridor.Reserve(corridor.count() + kMoveVisited);
+  corridor.Move(a.pos, query, filter, meshVersion);
+  dtVcopy(a.pos, corridor.pos());
 }
 
 }  // namespace cm::nav

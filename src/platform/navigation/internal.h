@@ -15,15 +15,13 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourObstacleAvoidance.h>
-#include <DetourPathCorridor.h>
 
 #include "platform/cache.h"
 #include "platform/navigation.h"
+#include "platform/navigation/corridor.h"
 
 namespace cm::nav {
 
-// Longest polygon path a query or an agent keeps.
-inline constexpr int kMaxPathPolys = 1024;
 // Search nodes of the mesh query (paths across a large city stay complete).
 inline constexpr int kQueryNodes = 16384;
 // Search steps given to agents' path requests in one frame, at first
@@ -108,23 +106,17 @@ inline constexpr int kSteerCorners = 4;
 
 // Per-agent state kept by the navigation system.
 struct AgentSlot {
-  NavigationSystem* owner = nullptr;
+  // What the steps over every agent read each frame comes first.
   NavMeshAgent* agent = nullptr;
   // The agent's transform, kept here: the steps need not read the agent's
   // first line for it.
   Transform* transform = nullptr;
   int crowdIndex = -1;         // place in the crowd while on the mesh
   bool needsPlacement = true;  // place at the next refresh
-  // The corridor's first polygon, the one the agent stands on, kept beside
-  // the slot's other fields: every step reads it, and the corridor's path
-  // is a buffer elsewhere. Every change of the corridor is followed by
-  // CorridorChanged.
-  dtPolyRef firstPoly = 0;
-  dtPathCorridor corridor;     // where the agent stands, and the path it follows
-  int corridorRoom = 0;        // polygons the corridor's path can hold (ReserveCorridor)
-  Vector3 lastWritten;         // mesh position last written to the transform
   bool wroteLastStep = false;  // updatePosition was on at the last step
   bool remainingStale = true;  // remaining distance to be measured again
+  Vector3 lastWritten;         // mesh position last written to the transform
+  Corridor corridor;           // where the agent stands, and the path it follows
   // Steering corners found from `cornersFrom` on `cornersPoly` (kept while
   // they still hold: see CornersStillHold); cleared with every new corridor.
   float corners[kSteerCorners * 3];
@@ -133,37 +125,21 @@ struct AgentSlot {
   Vector3 cornersFrom;
   dtPolyRef cornersPoly = 0;
   bool cornersValid = false;
+  // The way the agent last turned to face, the rotation that gave, and
+  // whether that rotation faced the way fully.
+  bool faced = false;
+  Vector3 facedWay;
+  Quaternion facedRotation;
+
+  NavigationSystem* owner = nullptr;
   // The destination the corridor's path was planned for; valid until the
   // agent is placed anew or its path is reset.
   Vector3 plannedFor;
   bool planValid = false;
   bool requested = false;  // listed in World::requests
-  // The way the agent last turned to face, the rotation that gave, and
-  // whether that rotation faced the way fully.
-  Vector3 facedWay;
-  Quaternion facedRotation;
-  bool faced = false;
   // Walls near the agent, read when it first has to avoid a neighbour.
   std::unique_ptr<dtLocalBoundary> boundary;
-
-  void CorridorChanged() { firstPoly = corridor.getFirstPoly(); }
-  // In builds with assertions: that no change of the corridor went unnoted.
-  void CheckFirstPoly() const { assert(firstPoly == corridor.getFirstPoly()); }
 };
-
-// A corridor's path starts with room for this many polygons and doubles
-// as longer paths are planned, up to room for the longest path.
-inline constexpr int kFirstCorridorRoom = 64;
-inline constexpr int kMaxCorridorRoom = kMaxPathPolys + 1;
-// Polygons a corridor's path can gain in one move along the surface (the
-// polygons visited on the way are merged into its start).
-inline constexpr int kMoveVisited = 16;
-
-// Makes room for `polys` polygons (at most kMaxPathPolys) in the slot's
-// corridor, keeping its position, target and path. Most paths are a few
-// dozen polygons: a path buffer sized for the longest would put each agent's
-// path on a page of its own, and every step reads each agent's first polygon.
-void ReserveCorridor(AgentSlot& slot, int polys);
 
 // Agent slots side by side in joining order (see ChunkPool): the loops
 // over every agent read them as one stream.
@@ -218,7 +194,7 @@ class Crowd {
   void Step(float dt, dtNavMeshQuery* query, const dtQueryFilter* filter);
   // Moves the agent along the mesh surface, within its path corridor, to
   // where the step put it.
-  void Settle(int index, dtNavMeshQuery* query, const dtQueryFilter* filter);
+  void Settle(int index, dtNavMeshQuery* query, const dtQueryFilter* filter, uint32_t meshVersion);
 
  private:
   struct GridItem {  // an agent in the grid, with what its neighbours read
@@ -287,6 +263,9 @@ struct World {
   int maxTiles = 0;      // tile slots of the mesh
   int maxPolys = 0;      // polygons per tile the refs can address
   dtQueryFilter filter;  // all areas
+  // Changes with every tile added or taken away and every mesh freed: what
+  // the corridors copied of the mesh holds while it stays the same.
+  uint32_t meshVersion = 1;
 
   // Sources: geometry by source id, and the set the mesh was baked from.
   std::map<uint64_t, SourceGeometry> geometry;

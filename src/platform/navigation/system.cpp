@@ -75,6 +75,7 @@ void nav::World::FreeMesh() {
   planQuery = nullptr;
   query = nullptr;
   mesh = nullptr;
+  ++meshVersion;
   tilePolys.clear();
   tileHashes.clear();
   maxTiles = maxPolys = 0;
@@ -101,6 +102,7 @@ std::vector<SourceEntry> CurrentSources(Engine& engine) {
 // Hands built tiles to the mesh (which then owns their data) and counts
 // their polygons; a tile the mesh refuses is logged and freed.
 void AddBuiltTiles(nav::World& w, std::vector<nav::TileJob>& jobs) {
+  ++w.meshVersion;
   for (auto& j : jobs) {
     if (!j.data) continue;
     if (dtStatusFailed(w.mesh->addTile(j.data, j.size, DT_TILE_FREE_DATA, 0, nullptr))) {
@@ -324,6 +326,7 @@ bool PartialBake(nav::World& w, const std::vector<SourceEntry>& set, const Navig
     auto it = w.tilePolys.find(k);
     if (it == w.tilePolys.end()) continue;
     w.mesh->removeTile(w.mesh->getTileRefAt(k.x, k.y, 0), nullptr, nullptr);
+    ++w.meshVersion;
     w.stats.polygons -= it->second;
     w.tilePolys.erase(it);
     w.tileHashes.erase(k);
@@ -518,9 +521,6 @@ void NavigationSystem::Register(NavMeshAgent* agent) {
   slot->owner = this;
   slot->agent = agent;
   slot->transform = agent->transform();
-  slot->corridor.init(nav::kFirstCorridorRoom);
-  slot->CorridorChanged();
-  slot->corridorRoom = nav::kFirstCorridorRoom;
   agent->slot_ = slot.get();
   world_->agents.push_back(std::move(slot));
   world_->agentsWaiting = true;
