@@ -7,8 +7,9 @@
 //
 //   ./build/default/bench/combat_bench
 //
-// `combat_bench --count-frames ENEMIES FRAMES` builds the city and steps
-// FRAMES patrol frames with valgrind's instrumentation on for those frames
+// `combat_bench --count-frames ENEMIES FRAMES [SIDE]` builds the city (SIDE
+// metres square, with buildings as dense as on 1 km²; 1,000 by default) and
+// steps FRAMES patrol frames with valgrind's instrumentation on for those frames
 // only: bench/count-frames runs it under callgrind for counts per enemy and
 // frame that do not move with the machine's load, and bench/time-profile
 // under perf for where the frames' time goes.
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -54,8 +56,11 @@ struct CombatCity {
   double bakeSeconds = 0;
   GameObject* player = nullptr;
   std::vector<Vector3> free;  // points on the mesh
+  float half;                 // buildings and enemies stand within ±half metres
 
-  explicit CombatCity(int enemies) {
+  // `side` metres square (1 km by default), with buildings as dense as on
+  // the 1 km² city (2,000 there).
+  explicit CombatCity(int enemies, float side = 1000) : half(side * 0.5f - 20) {
     log::SetConsoleEnabled(false);
     RegisterCombatTypes();
     RegisterOnFootTypes();
@@ -70,13 +75,15 @@ struct CombatCity {
     nav->SetSettings(settings);
     GameObject* ground = engine->CreateGameObject("Ground");
     ground->transform()->setPosition({0, -0.5f, 0});
-    ground->AddComponent<NavMeshSource>()->size = {1000, 1, 1000};
+    ground->AddComponent<NavMeshSource>()->size = {side, 1, side};
     Lcg rng;
-    for (int i = 0; i < 2000; ++i) {
+    const int buildings = int(std::lround(2000.0 * double(side) * double(side) / 1e6));
+    for (int i = 0; i < buildings; ++i) {
       GameObject* b = engine->CreateGameObject("Building");
       b->setLayer(20);
       Vector3 extent{rng.Range(6, 14), rng.Range(4, 30), rng.Range(6, 14)};
-      b->transform()->setPosition({rng.Range(-480, 480), extent.y * 0.5f, rng.Range(-480, 480)});
+      b->transform()->setPosition(
+          {rng.Range(-half, half), extent.y * 0.5f, rng.Range(-half, half)});
       auto* s = b->AddComponent<NavMeshSource>();
       s->size = extent;
       s->walkable = false;
@@ -120,7 +127,7 @@ struct CombatCity {
   Vector3 OnMesh(Lcg& rng) {
     for (;;) {
       NavMeshHit hit;
-      Vector3 p{rng.Range(-480, 480), 0, rng.Range(-480, 480)};
+      Vector3 p{rng.Range(-half, half), 0, rng.Range(-half, half)};
       if (nav->SamplePosition(p, hit, 2)) return hit.position;
     }
   }
@@ -172,6 +179,22 @@ void BM_PatrolFrame(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_PatrolFrame)->Arg(0)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the city as large as it must be for N enemies to stand
+// as thickly as 5,000 do on 1 km² (buildings as thick too): 500 on 316 m
+// square, 50 on 100 m. Beside BM_PatrolFrame it tells what the count of
+// enemies costs from what their crowding costs (on one square kilometre,
+// ten times the enemies meet ten times the neighbours each).
+float SameDensitySide(int enemies) { return 1000.0f * std::sqrt(float(enemies) / 5000.0f); }
+void BM_PatrolFrameSameDensity(benchmark::State& state) {
+  const int enemies = int(state.range(0));
+  CombatCity city(enemies, SameDensitySide(enemies));
+  for (auto _ : state) city.engine->Step(1.0 / 60);
+  state.counters["us_per_enemy"] = benchmark::Counter(
+      double(state.iterations()) * double(enemies),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_PatrolFrameSameDensity)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // One path query on the city's mesh, as an agent's request is answered:
 // between random mesh points `metres` apart along each axis at most (40: a
@@ -376,10 +399,11 @@ class PerfControl {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string_view(argv[1]) == "--count-frames") {
+  if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "--count-frames") {
     const int enemies = std::atoi(argv[2]), frames = std::atoi(argv[3]);
-    if (enemies < 0 || frames <= 0) return 2;
-    cm::CombatCity city(enemies);
+    const float side = argc == 5 ? float(std::atof(argv[4])) : 1000.0f;
+    if (enemies < 0 || frames <= 0 || !(side >= 100)) return 2;
+    cm::CombatCity city(enemies, side);
     CountedFrames(*city.engine, frames);
     return 0;
   }
