@@ -101,6 +101,8 @@ bool Corridor::Move(const float* npos, const dtNavMeshQuery* query, const dtQuer
     return true;
   }
   ++movesFromMesh;
+  // Room for the polygons the move may add to the path's start.
+  Reserve(count_ + kMoveVisited);
   float result[3];
   dtPolyRef visited[kMoveVisited];
   int nvisited = 0;

@@ -45,9 +45,10 @@ class Corridor {
   void Reserve(int polys);
 
   // Moves toward `npos` along the mesh surface, as far as the mesh allows;
-  // polygons crossed join the path's start. False (nothing moved) when the
-  // move is refused: a polygon not on the mesh, a position that is not a
-  // number. `meshVersion` changes with every change of the mesh's tiles.
+  // polygons crossed join the path's start (its room grows for them).
+  // False (nothing moved) when the move is refused: a polygon not on the
+  // mesh, a position that is not a number. `meshVersion` changes with every
+  // change of the mesh's tiles.
   bool Move(const float* npos, const dtNavMeshQuery* query, const dtQueryFilter* filter,
             uint32_t meshVersion);
   // The path's next corners, from here toward the target (at most `max`):

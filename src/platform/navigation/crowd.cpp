@@ -295,7 +295,6 @@ void Crowd::Settle(int index, dtNavMeshQuery* query, const dtQueryFilter* filter
                    uint32_t meshVersion) {
   CrowdAgent& a = agents_[size_t(index)];
   Corridor& corridor = a.slot->corridor;
-  corridor.Reserve(corridor.count() + kMoveVisited);
   corridor.Move(a.pos, query, filter, meshVersion);
   dtVcopy(a.pos, corridor.pos());
 }
