@@ -255,17 +255,29 @@ inline const ColliderRec* QueryTarget(const btCollisionObject* obj);
 inline constexpr int kGroupSim = 1;
 inline constexpr int kGroupQuery = 2;
 
-// Bullet's dynamics world, with one loop narrowed: before each step Bullet
-// reads every collision object to find the kinematic bodies whose velocity it
-// derives from their motion. A city has thousands of colliders and few
-// bodies; only bodies can be kinematic, and every body that is not static
-// (kinematic ones are never made static) is on the world's list of them.
+// Bullet's dynamics world, with two loops narrowed. Each step Bullet reads
+// every collision object to find the kinematic bodies whose velocity it
+// derives from their motion, and again to find the awake objects whose
+// boxes it brings up to date. A city has thousands of colliders and few
+// bodies: only bodies can be kinematic, and every body is on the world's
+// list of bodies that are not static (none is made static); the colliders
+// sleep for good (a moved one's box is brought up to date when it moves),
+// save triggers, which stay awake, and are listed here when added.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void addCollisionObject(btCollisionObject* object, int group, int mask) override;
+  void removeCollisionObject(btCollisionObject* object) override;
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
+  // Brings the boxes of the awake objects up to date, in the order of the
+  // world's array, as Bullet's own loop over every object does.
+  void updateAabbs() override;
+
+ private:
+  std::vector<btCollisionObject*> awakeColliders_;  // added awake, not bodies
+  std::vector<btCollisionObject*> awake_;           // scratch of updateAabbs
 };
 
 struct PairFilter : btOverlapFilterCallback {

@@ -114,6 +114,42 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
   }
 }
 
+void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+  btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+  // Bodies come here too (Bullet adds them so), and are on the bodies' list.
+  if (!btRigidBody::upcast(object) && object->getActivationState() != ISLAND_SLEEPING)
+    awakeColliders_.push_back(object);
+}
+
+void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
+  std::erase(awakeColliders_, object);
+  btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+void DynamicsWorld::updateAabbs() {
+  if (m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
+  awake_.clear();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->isActive()) awake_.push_back(m_nonStaticRigidBodies[i]);
+  for (btCollisionObject* o : awakeColliders_)
+    if (o->isActive()) awake_.push_back(o);
+  std::sort(awake_.begin(), awake_.end(),
+            [](const btCollisionObject* a, const btCollisionObject* b) {
+              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+#ifndef NDEBUG
+  // Builds with assertions check that no awake object went unlisted.
+  int seen = 0;
+  for (int i = 0; i < m_collisionObjects.size(); ++i)
+    if (m_collisionObjects[i]->isActive()) {
+      assert(size_t(seen) < awake_.size() && awake_[size_t(seen)] == m_collisionObjects[i]);
+      ++seen;
+    }
+  assert(size_t(seen) == awake_.size());
+#endif
+  for (btCollisionObject* o : awake_) updateSingleAabb(o);
+}
+
 PhysicsScene::PhysicsScene(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
   for (uint32_t& m : layerCollides) m = ~0u;
   config = std::make_unique<btDefaultCollisionConfiguration>();
