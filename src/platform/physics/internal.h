@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -265,7 +266,8 @@ inline constexpr int kGroupQuery = 2;
 // save triggers, which stay awake, and are listed here when added.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                btConstraintSolver* solver, btCollisionConfiguration* config);
   void addCollisionObject(btCollisionObject* object, int group, int mask) override;
   void removeCollisionObject(btCollisionObject* object) override;
 
@@ -276,6 +278,21 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void updateAabbs() override;
 
  private:
+  // Bullet's simulation islands, with its two loops over every object
+  // narrowed to the bodies: the rest, static colliders, take the island
+  // and solver marks of objects that are not simulated when they join
+  // (they never change), kinematic bodies each step.
+  class Islands : public btSimulationIslandManager {
+   public:
+    explicit Islands(DynamicsWorld& world) : world_(world) {}
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+    void storeIslandActivationState(btCollisionWorld* world) override;
+
+   private:
+    DynamicsWorld& world_;
+    std::vector<btCollisionObject*> simulated_;  // this step's, in the world's order
+  };
+  Islands islands_{*this};
   std::vector<btCollisionObject*> awakeColliders_;  // added awake, not bodies
   std::vector<btCollisionObject*> awake_;           // scratch of updateAabbs
 };

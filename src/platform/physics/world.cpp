@@ -114,8 +114,91 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
   }
 }
 
+DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                             btConstraintSolver* solver, btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+  // Bullet made an island manager of its own: ours takes its place.
+  if (m_ownsIslandManager) {
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+  }
+  m_islandManager = &islands_;
+  m_ownsIslandManager = false;
+}
+
+// What Bullet's loops give every object that is static or kinematic, each
+// step: no island, no solver body, the whole step to move in.
+static void MarkNotSimulated(btCollisionObject* o) {
+  o->setIslandTag(-1);
+  o->setCompanionId(-2);
+  o->setHitFraction(1);
+}
+
+void DynamicsWorld::Islands::updateActivationState(btCollisionWorld* world,
+                                                   btDispatcher* dispatcher) {
+  simulated_.clear();
+  const auto& bodies = world_.m_nonStaticRigidBodies;
+  for (int i = 0; i < bodies.size(); ++i) {
+    btRigidBody* b = bodies[i];
+    if (!b->isStaticOrKinematicObject()) {
+      simulated_.push_back(b);
+    } else {
+      b->setCompanionId(-1);
+      b->setHitFraction(1);
+    }
+  }
+  std::sort(simulated_.begin(), simulated_.end(),
+            [](const btCollisionObject* a, const btCollisionObject* b) {
+              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+  int index = 0;
+  for (btCollisionObject* o : simulated_) {
+    o->setIslandTag(index++);
+    o->setCompanionId(-1);
+    o->setHitFraction(1);
+  }
+  initUnionFind(index);
+  findUnions(dispatcher, world);
+}
+
+void DynamicsWorld::Islands::storeIslandActivationState(btCollisionWorld* world) {
+  int index = 0;
+  for (btCollisionObject* o : simulated_) {
+    o->setIslandTag(getUnionFind().find(index));
+    // Where the island's object is in the world's array.
+    getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+    o->setCompanionId(-1);
+    ++index;
+  }
+  const auto& bodies = world_.m_nonStaticRigidBodies;
+  for (int i = 0; i < bodies.size(); ++i)
+    if (bodies[i]->isStaticOrKinematicObject()) {
+      bodies[i]->setIslandTag(-1);
+      bodies[i]->setCompanionId(-2);
+    }
+#ifndef NDEBUG
+  // Builds with assertions check every object as Bullet's loop would set it.
+  const btCollisionObjectArray& all = world->getCollisionObjectArray();
+  size_t next = 0;
+  for (int i = 0; i < all.size(); ++i) {
+    const btCollisionObject* o = all[i];
+    if (!o->isStaticOrKinematicObject()) {
+      assert(next < simulated_.size() && simulated_[next] == o);
+      assert(getUnionFind().getElement(int(next)).m_sz == i);
+      ++next;
+    } else {
+      assert(o->getIslandTag() == -1 && o->getCompanionId() == -2 && o->getHitFraction() == 1);
+    }
+  }
+  assert(next == simulated_.size());
+#else
+  (void)world;
+#endif
+}
+
 void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
   btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+  if (!btRigidBody::upcast(object)) MarkNotSimulated(object);
   // Bodies come here too (Bullet adds them so), and are on the bodies' list.
   if (!btRigidBody::upcast(object) && object->getActivationState() != ISLAND_SLEEPING)
     awakeColliders_.push_back(object);
