@@ -4,17 +4,16 @@
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
+
+#include "platform/math.h"
 
 namespace cm::nav {
 namespace {
 
 // Metres: a first corner closer than this is taken as reached.
 constexpr float kCornerReached = 0.01f;
-
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 // geometry cache, the tile builder and the per-agent crowd state. Nothing
 // outside the navigation files includes this header.
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <map>

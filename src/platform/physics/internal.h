@@ -256,14 +256,15 @@ inline const ColliderRec* QueryTarget(const btCollisionObject* obj);
 inline constexpr int kGroupSim = 1;
 inline constexpr int kGroupQuery = 2;
 
-// Bullet's dynamics world, with two loops narrowed. Each step Bullet reads
-// every collision object to find the kinematic bodies whose velocity it
-// derives from their motion, and again to find the awake objects whose
-// boxes it brings up to date. A city has thousands of colliders and few
-// bodies: only bodies can be kinematic, and every body is on the world's
-// list of bodies that are not static (none is made static); the colliders
-// sleep for good (a moved one's box is brought up to date when it moves),
-// save triggers, which stay awake, and are listed here when added.
+// Bullet's dynamics world, with its loops over every collision object
+// narrowed. Each step Bullet reads every object to find the kinematic
+// bodies whose velocity it derives from their motion, again to find the
+// awake objects whose boxes it brings up to date, and twice more for the
+// simulation islands (Islands below). A city has thousands of colliders
+// and few bodies: only bodies can be kinematic, and every body is on the
+// world's list of bodies that are not static (none is made static); the
+// colliders sleep for good (a moved one's box is brought up to date when it
+// moves), save triggers, which stay awake, and are listed here when added.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,

@@ -126,13 +126,25 @@ DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* br
   m_ownsIslandManager = false;
 }
 
+namespace {
+
 // What Bullet's loops give every object that is static or kinematic, each
 // step: no island, no solver body, the whole step to move in.
-static void MarkNotSimulated(btCollisionObject* o) {
+void MarkNotSimulated(btCollisionObject* o) {
   o->setIslandTag(-1);
   o->setCompanionId(-2);
   o->setHitFraction(1);
 }
+
+// In the order of the world's array, the order Bullet's own loops take.
+void SortInWorldOrder(std::vector<btCollisionObject*>& objects) {
+  std::sort(objects.begin(), objects.end(),
+            [](const btCollisionObject* a, const btCollisionObject* b) {
+              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
+}
+
+}  // namespace
 
 void DynamicsWorld::Islands::updateActivationState(btCollisionWorld* world,
                                                    btDispatcher* dispatcher) {
@@ -147,10 +159,7 @@ void DynamicsWorld::Islands::updateActivationState(btCollisionWorld* world,
       b->setHitFraction(1);
     }
   }
-  std::sort(simulated_.begin(), simulated_.end(),
-            [](const btCollisionObject* a, const btCollisionObject* b) {
-              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
-            });
+  SortInWorldOrder(simulated_);
   int index = 0;
   for (btCollisionObject* o : simulated_) {
     o->setIslandTag(index++);
@@ -198,10 +207,10 @@ void DynamicsWorld::Islands::storeIslandActivationState(btCollisionWorld* world)
 
 void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
   btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
-  if (!btRigidBody::upcast(object)) MarkNotSimulated(object);
   // Bodies come here too (Bullet adds them so), and are on the bodies' list.
-  if (!btRigidBody::upcast(object) && object->getActivationState() != ISLAND_SLEEPING)
-    awakeColliders_.push_back(object);
+  if (btRigidBody::upcast(object)) return;
+  MarkNotSimulated(object);
+  if (object->getActivationState() != ISLAND_SLEEPING) awakeColliders_.push_back(object);
 }
 
 void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
@@ -216,10 +225,7 @@ void DynamicsWorld::updateAabbs() {
     if (m_nonStaticRigidBodies[i]->isActive()) awake_.push_back(m_nonStaticRigidBodies[i]);
   for (btCollisionObject* o : awakeColliders_)
     if (o->isActive()) awake_.push_back(o);
-  std::sort(awake_.begin(), awake_.end(),
-            [](const btCollisionObject* a, const btCollisionObject* b) {
-              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
-            });
+  SortInWorldOrder(awake_);
 #ifndef NDEBUG
   // Builds with assertions check that no awake object went unlisted.
   int seen = 0;
